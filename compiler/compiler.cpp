@@ -1,0 +1,83 @@
+// The two pass drivers, the shared record and the single error exit.
+#include "compiler.h"
+
+#include "error.h"
+#include "state.h"
+
+namespace compiler {
+namespace {
+
+CompilerData compiler_data;
+CompilerState compiler_state;
+
+void FinishPass() {
+  CompilerData& data = Data();
+  data.ErrorStart = 0;
+  data.ErrorFinish = 0;
+  data.Error = 0;
+}
+
+void RunPass1() {
+  CompilerData& data = Data();
+  LoadAutoSymbols();
+  ClearPubConList();
+  data.ListLength = 0;
+  data.DocLength = 0;
+  State().elements.doc_copy = false;
+  data.ObjLength = data.DatOnly ? 0 : 4;  // the first long is the body header
+  SetOutput(data.ListBuffer, data.ListLimit);
+  ScanDev();
+  ScanCon(ConPass::first);
+  ScanMethods();
+  ScanObj();
+  ScanDatFiles();
+}
+
+void RunPass2() {
+  CompilerData& data = Data();
+  ImportObjects();
+  ScanCon(ConPass::second);
+  ScanVar();
+  AssembleDat();
+  CompileMethods();
+  PlaceObjects();
+  if (!data.DatOnly) {
+    DistillObjects();
+    FinishObject();
+  }
+  CheckClock();
+  WriteListing();
+  data.ListLength = State().output.out_length;
+  SetOutput(data.DocBuffer, data.DocLimit);
+  WriteDocumentation();
+  data.DocLength = State().output.out_length;
+}
+
+template <typename Pass>
+void RunGuarded(Pass pass) {
+  Data().Error = 1;
+  try {
+    pass();
+  } catch (const CompileAbort&) {
+    return;
+  }
+  FinishPass();
+}
+
+}  // namespace
+
+CompilerState& State() { return compiler_state; }
+CompilerData& Data() { return compiler_data; }
+
+void Raise(const char* message) {
+  Data().ErrorMessage = message;
+  throw CompileAbort{};
+}
+
+}  // namespace compiler
+
+CompilerData* GetCompilerData() { return &compiler::Data(); }
+
+void CompilePass1() { compiler::RunGuarded(compiler::RunPass1); }
+
+void CompilePass2() { compiler::RunGuarded(compiler::RunPass2); }

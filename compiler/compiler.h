@@ -1,0 +1,50 @@
+// The compiler's one public interface: the record it shares with the host and
+// the entry operations that drive it.
+#pragma once
+
+#include <cstdint>
+
+inline constexpr uint32_t kObjCapacity = 524288;      // Obj, ObjData, DatData
+inline constexpr uint32_t kMaxObjFiles = 32;
+inline constexpr uint32_t kMaxDatFiles = 32;
+inline constexpr uint32_t kFileNameSlot = 256;
+
+struct CompilerData {
+  uint8_t Error;                 // 1 while a pass runs and after a failed pass
+  const char* ErrorMessage;      // the failed pass's message
+  uint8_t DatOnly;               // 1: assembly-only compile
+  const uint8_t* Source;         // zero-terminated, lines end in CR alone
+  uint32_t ErrorStart;
+  uint32_t ErrorFinish;
+  uint8_t* ListBuffer;
+  uint32_t ListLimit;
+  uint32_t ListLength;
+  uint8_t* DocBuffer;
+  uint32_t DocLimit;
+  uint32_t DocLength;
+  uint8_t Obj[kObjCapacity];
+  uint32_t ObjLength;
+  uint32_t ObjFileCount;
+  char ObjFileNames[kMaxObjFiles][kFileNameSlot];
+  uint32_t ObjFileNameStart[kMaxObjFiles];
+  uint32_t ObjFileNameFinish[kMaxObjFiles];
+  uint32_t ObjFileOffsets[kMaxObjFiles];
+  uint32_t ObjFileLengths[kMaxObjFiles];
+  uint8_t ObjData[kObjCapacity];
+  char SourceFileName[kFileNameSlot];
+  uint32_t DatFileCount;
+  char DatFileNames[kMaxDatFiles][kFileNameSlot];
+  uint32_t DatFileOffsets[kMaxDatFiles];
+  uint32_t DatFileLengths[kMaxDatFiles];
+  uint8_t DatData[kObjCapacity];
+  uint8_t ClockMode;
+  uint32_t ClockFreq;
+};
+
+// The one record, for the life of the program.
+CompilerData* GetCompilerData();
+
+// Pass 1 learns the sub-object and data-file lists; pass 2 compiles. The result
+// and any error are in CompilerData.
+void CompilePass1();
+void CompilePass2();

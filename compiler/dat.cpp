@@ -1,0 +1,8 @@
+// DAT block assembly.
+#include "dat.h"
+
+namespace compiler {
+
+void AssembleDat() {}
+
+}  // namespace compiler

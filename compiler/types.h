@@ -1,0 +1,98 @@
+// Symbol and element type codes: one byte space shared by the symbol table and
+// the element reader.
+#pragma once
+
+#include <cstdint>
+
+namespace compiler {
+
+enum : uint8_t {
+  type_undefined = 0x00,
+  type_left = 0x01,
+  type_right,
+  type_leftb,
+  type_rightb,
+  type_comma,
+  type_equal,
+  type_pound,
+  type_question,
+  type_colon,
+  type_back,
+  type_dot,
+  type_dotdot,
+  type_at,
+  type_atat,
+  type_tilde,
+  type_tiltil,
+  type_inc,
+  type_dec,
+  type_assign = 0x13,
+  type_unary = 0x14,
+  type_binary = 0x15,
+  type_float = 0x16,
+  type_round = 0x17,
+  type_trunc = 0x18,
+  type_constant = 0x19,
+  type_string = 0x1a,
+  type_block = 0x1b,
+  type_size = 0x1c,
+  type_precompile = 0x1d,
+  type_archive = 0x1e,
+  type_file = 0x1f,
+  type_if = 0x20,
+  type_ifnot = 0x21,
+  type_elseif = 0x22,
+  type_elseifnot = 0x23,
+  type_else = 0x24,
+  type_case = 0x25,
+  type_other = 0x26,
+  type_repeat = 0x27,
+  type_while = 0x2a,
+  type_until = 0x2b,
+  type_from = 0x2c,
+  type_to = 0x2d,
+  type_step = 0x2e,
+  type_nextquit = 0x2f,
+  type_abortreturn = 0x30,
+  type_lookup = 0x31,
+  type_math = 0x37,
+  type_i_value = 0x3f,
+  type_i_statement = 0x41,
+  type_here = 0x44,
+  type_asm_dir = 0x45,
+  type_asm_cond = 0x46,
+  type_asm_inst = 0x47,
+  type_asm_effect = 0x48,
+  type_con = 0x4a,
+  type_con_float = 0x4b,
+  type_register = 0x4c,
+  type_loc_byte = 0x4d,  // accepted by the method compiler, produced by nothing
+  type_loc_word = 0x4e,  // likewise
+  type_loc_long = 0x4f,
+  type_var_byte = 0x50,
+  type_var_word = 0x51,
+  type_var_long = 0x52,
+  type_dat_byte = 0x53,
+  type_dat_word = 0x54,
+  type_dat_long = 0x55,
+  type_dat_res = 0x56,
+  type_obj = 0x57,
+  type_objpub = 0x58,
+  type_objcon = 0x59,
+  type_objcon_float = 0x5a,
+  type_sub = 0x5b,
+  type_end = 0x5c,
+};
+
+// Block designator values (type_block).
+enum : uint8_t {
+  block_con = 0,
+  block_var = 1,
+  block_dat = 2,
+  block_obj = 3,
+  block_pub = 4,
+  block_pri = 5,
+  block_dev = 6,
+};
+
+}  // namespace compiler

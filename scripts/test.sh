@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Sets up a fresh Debian machine, builds Vorn and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+cmake -S . -B out -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build out -j "$(nproc)"
+ctest --test-dir out --output-on-failure -j "$(nproc)"

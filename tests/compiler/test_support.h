@@ -1,0 +1,59 @@
+// Runs the compiler on a source text held in a test.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "compiler.h"
+
+namespace test_support {
+
+inline constexpr uint32_t kTextBufferSize = 10000000;
+
+// Source texts in tests use "\n" for readability; the compiler sees CR alone.
+class CompileRun {
+ public:
+  explicit CompileRun(const std::string& source, bool dat_only = false) : data_(*GetCompilerData()) {
+    static std::vector<uint8_t> list(kTextBufferSize), doc(kTextBufferSize);
+    data_.ListBuffer = list.data();
+    data_.ListLimit = kTextBufferSize;
+    data_.DocBuffer = doc.data();
+    data_.DocLimit = kTextBufferSize;
+    data_.DatOnly = dat_only ? 1 : 0;
+    source_ = source;
+    for (char& c : source_)
+      if (c == '\n') c = '\r';
+    data_.Source = reinterpret_cast<const uint8_t*>(source_.c_str());
+  }
+
+  bool Pass1() {
+    CompilePass1();
+    return data_.Error == 0;
+  }
+  bool Pass2() {
+    CompilePass2();
+    return data_.Error == 0;
+  }
+  bool Both() { return Pass1() && Pass2(); }
+
+  // The message of the failed pass, or "" after success.
+  std::string Message() const { return data_.Error ? data_.ErrorMessage : ""; }
+  // The source text that the error marks.
+  std::string Marked() const {
+    return source_.substr(data_.ErrorStart, data_.ErrorFinish - data_.ErrorStart);
+  }
+  std::vector<uint8_t> Obj() const { return {data_.Obj, data_.Obj + data_.ObjLength}; }
+  std::string Listing() const {
+    return {reinterpret_cast<const char*>(data_.ListBuffer), data_.ListLength};
+  }
+  std::string Documentation() const {
+    return {reinterpret_cast<const char*>(data_.DocBuffer), data_.DocLength};
+  }
+  CompilerData& data() { return data_; }
+
+ private:
+  CompilerData& data_;
+  std::string source_;
+};
+
+}  // namespace test_support
