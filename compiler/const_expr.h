@@ -23,6 +23,8 @@ struct ExprState {
   uint32_t exp_count;
   uint32_t exp_span_start;
   uint32_t exp_span_finish;
+  uint32_t exp_depth;  // nested sub-expressions, bounded to protect the C++ stack
+  bool exp_started;    // the expression's first element has been read
 };
 
 struct ExpResult {
