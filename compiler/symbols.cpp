@@ -1,19 +1,196 @@
-// Placeholder until this piece is written.
+// The symbol table: packed entries back to back, first entry of a spelling
+// wins. A chained hash beside it answers lookups without walking the table.
 #include "symbols.h"
 
+#include <algorithm>
+#include <cstring>
+#include <initializer_list>
+
+#include "error.h"
+#include "messages.h"
+#include "state.h"
+#include "types.h"
+
 namespace compiler {
+namespace {
 
-const std::array<AutoSymbol, kAutoSymbolCount> kAutoSymbols{};
+constexpr uint32_t kMaxNameLength = 31;  // the header's 5-bit length field
+constexpr uint16_t kNoEntry = 0;         // bucket_head and entry_next hold entry number + 1
 
-void LoadAutoSymbols() {}
-void CopyName() {}
-void EnterSymbol(uint8_t, uint32_t) {}
-void EnterAndListSymbol(uint8_t, uint32_t) {}
-Symbol FindSymbol() { return {}; }
-uint32_t ReadSymbolName() { return 0; }
-Symbol FindLocalLabel() { return {}; }
-Symbol FindObjectSymbol(ObjectSymbolKind, uint32_t) { return {}; }
-void SetSymbolFill(uint32_t) {}
-bool IsWordChar(uint8_t) { return false; }
+SymbolState& Table() { return State().symbols; }
+
+// A name with its suffix bytes: its characters end at the first 0.
+struct Name {
+  const uint8_t* bytes;
+  uint32_t length;
+};
+
+Name NameIn(const std::array<char, 32>& buffer) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(buffer.data());
+  const void* zero = std::memchr(bytes, 0, kMaxNameLength);
+  uint32_t length = zero ? static_cast<const uint8_t*>(zero) - bytes : kMaxNameLength;
+  return {bytes, length};
+}
+
+Name NameAt(uint32_t offset) {
+  const uint8_t* entry = &Table().symbol_table[offset];
+  return {entry + 1, static_cast<uint32_t>(entry[0] & 0x1F)};
+}
+
+uint32_t Bucket(Name name) {
+  uint32_t hash = 2166136261u;  // FNV-1a
+  for (uint32_t i = 0; i < name.length; ++i) hash = (hash ^ name.bytes[i]) * 16777619u;
+  return hash & (kSymbolBuckets - 1);
+}
+
+bool SameName(Name a, Name b) {
+  return a.length == b.length && std::memcmp(a.bytes, b.bytes, a.length) == 0;
+}
+
+uint32_t ValueByteCount(uint32_t value) {
+  uint32_t count = 0;
+  for (; value != 0; value >>= 8) ++count;
+  return count;
+}
+
+Symbol SymbolAt(uint32_t offset) {
+  const uint8_t* entry = &Table().symbol_table[offset];
+  uint32_t length = entry[0] & 0x1F;
+  uint32_t value_bytes = entry[0] >> 5;
+  const uint8_t* value_at = entry + 1 + length;
+  uint32_t value = 0;
+  for (uint32_t i = 0; i < value_bytes; ++i) value = value << 8 | value_at[i];
+  return {value_at[value_bytes], value};
+}
+
+// Offset of the first entry spelled so, or -1.
+int32_t IndexedOffset(Name name) {
+  const SymbolState& table = Table();
+  for (uint16_t entry = table.bucket_head[Bucket(name)]; entry != kNoEntry;
+       entry = table.entry_next[entry - 1]) {
+    uint16_t offset = table.entry_offset[entry - 1];
+    if (SameName(NameAt(offset), name)) return offset;
+  }
+  return -1;
+}
+
+// Later duplicates stay out of the index, so it always yields the first entry.
+void IndexEntry(uint32_t offset) {
+  SymbolState& table = Table();
+  Name name = NameAt(offset);
+  if (IndexedOffset(name) >= 0) return;
+  uint32_t bucket = Bucket(name);
+  uint32_t entry = table.indexed_count++;
+  table.entry_offset[entry] = static_cast<uint16_t>(offset);
+  table.entry_next[entry] = table.bucket_head[bucket];
+  table.bucket_head[bucket] = static_cast<uint16_t>(entry + 1);
+}
+
+// The newest indexed entry is always the head of its bucket's chain.
+void PopIndexedEntry() {
+  SymbolState& table = Table();
+  uint32_t entry = --table.indexed_count;
+  table.bucket_head[Bucket(NameAt(table.entry_offset[entry]))] = table.entry_next[entry];
+}
+
+void EnterAutoSymbol(const AutoSymbol& row) {
+  std::array<char, 32>& name = Table().symbol_name;
+  std::strncpy(name.data(), row.name, name.size());
+  EnterSymbol(row.type, row.value);
+}
+
+// Appends the suffix bytes and the terminator after a name of `length` characters.
+void AppendSuffix(uint32_t length, std::initializer_list<uint8_t> suffix) {
+  std::array<char, 32>& name = State().elements.element_name;
+  for (uint8_t byte : suffix) name[length++] = static_cast<char>(byte);
+  name[length] = 0;
+}
+
+Symbol FindObjectMethod() {
+  Symbol symbol = FindSymbol();
+  if (symbol.type != type_objpub) Raise(msg_expected_a_subroutine_name);
+  return symbol;
+}
+
+Symbol FindObjectConstant() {
+  Symbol symbol = FindSymbol();
+  if (symbol.type == type_objcon) return {type_con, symbol.value};
+  if (symbol.type == type_objcon_float) return {type_con_float, symbol.value};
+  Raise(msg_expected_a_constant_name);
+}
+
+}  // namespace
+
+void LoadAutoSymbols() {
+  SymbolState& table = Table();
+  table.symbol_fill = 0;
+  table.indexed_count = 0;
+  table.bucket_head.fill(kNoEntry);
+  for (const AutoSymbol& row : kAutoSymbols) EnterAutoSymbol(row);
+}
+
+void CopyName() { Table().symbol_name = State().elements.element_name; }
+
+void EnterSymbol(uint8_t type, uint32_t value) {
+  SymbolState& table = Table();
+  Name name = NameIn(table.symbol_name);
+  uint32_t value_bytes = ValueByteCount(value);
+  if (table.symbol_fill > kSymbolTableFullAt) Raise(msg_symbol_table_is_full);
+  uint32_t offset = table.symbol_fill;
+  uint8_t* entry = &table.symbol_table[offset];
+  *entry++ = static_cast<uint8_t>(name.length + 32 * value_bytes);
+  entry = std::copy_n(name.bytes, name.length, entry);
+  for (uint32_t i = value_bytes; i-- > 0;) *entry++ = static_cast<uint8_t>(value >> (8 * i));
+  *entry = type;
+  table.symbol_fill += 2 + name.length + value_bytes;
+  IndexEntry(offset);
+}
+
+void EnterAndListSymbol(uint8_t type, uint32_t value) {
+  ListSymbol(type, value);
+  EnterSymbol(type, value);
+}
+
+Symbol FindSymbol() {
+  int32_t offset = IndexedOffset(NameIn(State().elements.element_name));
+  if (offset < 0) return {type_undefined, 0};
+  return SymbolAt(offset);
+}
+
+uint32_t ReadSymbolName() {
+  GetElement();
+  Name name = NameIn(State().elements.element_name);
+  if (name.length == 0 || !IsWordChar(name.bytes[0])) return 0;
+  return name.length;
+}
+
+Symbol FindLocalLabel() {
+  constexpr uint32_t kMaxLocalLabelLength = 29;  // leaves room for two suffix bytes
+  uint32_t length = ReadSymbolName();
+  if (length == 0) Raise(msg_expected_a_local_symbol);
+  if (length > kMaxLocalLabelLength) Raise(msg_symbol_exceeds_30_characters);
+  const std::array<uint8_t, 2>& scope = State().dat.local_scope;
+  AppendSuffix(length, {static_cast<uint8_t>(scope[0] + 1), static_cast<uint8_t>(scope[1] + 1)});
+  return FindSymbol();
+}
+
+Symbol FindObjectSymbol(ObjectSymbolKind kind, uint32_t file_number) {
+  uint32_t length = ReadSymbolName();
+  bool method = kind == ObjectSymbolKind::method;
+  if (length == 0) Raise(method ? msg_expected_a_subroutine_name : msg_expected_a_constant_name);
+  AppendSuffix(length, {static_cast<uint8_t>(file_number + 1)});
+  return method ? FindObjectMethod() : FindObjectConstant();
+}
+
+void SetSymbolFill(uint32_t fill) {
+  SymbolState& table = Table();
+  while (table.indexed_count > 0 && table.entry_offset[table.indexed_count - 1] >= fill)
+    PopIndexedEntry();
+  table.symbol_fill = fill;
+}
+
+bool IsWordChar(uint8_t c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
 
 }  // namespace compiler
