@@ -1,18 +1,248 @@
-// Placeholder until this piece is written.
+// The output channel and the listing and documentation texts.
 #include "listing.h"
 
-namespace compiler {
+#include "error.h"
+#include "messages.h"
+#include "state.h"
+#include "types.h"
 
-void SetOutput(uint8_t*, uint32_t) {}
-void OutChar(uint8_t) {}
-void OutCR() {}
-void OutText(const char*) {}
-void OutHex2(uint32_t) {}
-void OutHex5(uint32_t) {}
-void OutHex8(uint32_t) {}
-void OutDec(uint32_t) {}
-void ListSymbol(uint8_t, uint32_t) {}
-void WriteListing() {}
-void WriteDocumentation() {}
+namespace compiler {
+namespace {
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+constexpr uint8_t kCR = 13;
+constexpr uint32_t kDumpRun = 16;
+constexpr uint32_t kUnitBytes = 16;
+constexpr uint32_t kUnitFieldMask = 0x1FFF;
+
+void OutHex(uint32_t value, int digits) {
+  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) OutChar(kHexDigits[(value >> shift) & 0xF]);
+}
+
+// --- Listing -----------------------------------------------------------------
+
+void WriteSummary() {
+  const CompilerData& data = Data();
+  OutCR();
+  OutText("OBJ bytes: ");
+  OutDec(data.ObjLength);
+  OutCR();
+  OutCR();
+  OutText("_CLKMODE: ");
+  OutHex2(data.ClockMode);
+  OutCR();
+  OutText("_CLKFREQ: ");
+  OutHex8(data.ClockFreq);
+  OutCR();
+  OutCR();
+}
+
+void WriteDumpLine(uint32_t offset, uint32_t count) {
+  const uint8_t* bytes = Data().Obj + offset;
+  OutHex5(offset);
+  OutChar('-');
+  for (uint32_t i = 0; i < count; ++i) {
+    OutChar(' ');
+    OutHex2(bytes[i]);
+  }
+  for (uint32_t i = count; i < kDumpRun + 1; ++i) OutText("   ");
+  for (uint32_t i = 0; i < count; ++i) OutChar(bytes[i] >= 32 && bytes[i] <= 126 ? bytes[i] : '.');
+  OutCR();
+}
+
+void WriteDump() {
+  uint32_t length = Data().ObjLength;
+  for (uint32_t offset = 0; offset < length; offset += kDumpRun)
+    WriteDumpLine(offset, length - offset < kDumpRun ? length - offset : kDumpRun);
+}
+
+// --- Documentation -----------------------------------------------------------
+
+bool IsBlank(uint8_t c) { return c == ' ' || c == '\t'; }
+bool EndsLine(uint8_t c) { return c == kCR || c == 0; }
+
+uint32_t SkipBlanks(uint32_t pos) {
+  while (IsBlank(Data().Source[pos])) ++pos;
+  return pos;
+}
+
+struct Extent {
+  uint32_t start;
+  uint32_t finish;
+};
+
+// Reads the element after a PUB designator; the reader then goes on after it.
+Extent ReadMethodName() {
+  GetElement();
+  return {Data().ErrorStart, Data().ErrorFinish};
+}
+
+// Hands every character of the signature line to put, read from the source
+// text so that the name keeps its case.
+template <typename Put>
+void ForEachSignatureChar(Extent name, Put put) {
+  const uint8_t* source = Data().Source;
+  for (uint32_t i = name.start; i < name.finish; ++i) put(source[i]);
+  uint32_t pos = SkipBlanks(name.finish);
+  if (source[pos] == '(') {
+    for (; !EndsLine(source[pos]); ++pos) {
+      if (IsBlank(source[pos])) continue;
+      put(source[pos]);
+      if (source[pos] == ',') put(' ');
+      if (source[pos] == ')') break;
+    }
+    if (source[pos] == ')') pos = SkipBlanks(pos + 1);
+  }
+  if (source[pos] != ':') return;
+  put(' ');
+  put(':');
+  put(' ');
+  pos = SkipBlanks(pos + 1);
+  if (EndsLine(source[pos])) return;
+  put(source[pos]);
+  for (++pos; IsWordChar(source[pos]); ++pos) put(source[pos]);
+}
+
+void WritePubLine(Extent name) {
+  OutText("PUB  ");
+  ForEachSignatureChar(name, OutChar);
+  OutCR();
+}
+
+uint32_t PubLineLength(Extent name) {
+  uint32_t length = 5;
+  ForEachSignatureChar(name, [&length](uint8_t) { ++length; });
+  return length;
+}
+
+void SeekElement(uint32_t position) {
+  State().elements.element_position = position;
+  State().elements.string_state = 0;
+}
+
+// Passes the blank and comment lines at the head; returns where the body starts.
+uint32_t SkipHeadLines() {
+  Element element;
+  do element = GetElement();
+  while (element.type == type_end && !element.end_of_source);
+  return Data().ErrorStart;
+}
+
+void WriteInterfaceHeader() {
+  OutText("Object \"");
+  OutName(Data().SourceFileName, kFileNameSlot);
+  OutText("\" Interface:");
+  OutCR();
+  OutCR();
+}
+
+void WriteInterfaceList(uint32_t body_start) {
+  SeekElement(body_start);
+  while (FindBlock(block_pub)) WritePubLine(ReadMethodName());
+}
+
+void WriteSizeLine(const char* caption, uint32_t bytes) {
+  OutText(caption);
+  OutDec(bytes / 4);
+  OutText(" Longs");
+  OutCR();
+}
+
+// An assembly-only image has no file header to take the sizes from.
+void WriteSizes() {
+  const CompilerData& data = Data();
+  uint32_t code_bytes = data.ObjLength;
+  uint32_t var_bytes = State().blocks.var_size;
+  if (!data.DatOnly) {
+    code_bytes = ((data.Obj[2] | data.Obj[3] << 8) & kUnitFieldMask) * kUnitBytes;
+    var_bytes = ((data.Obj[0] | data.Obj[1] << 8) & kUnitFieldMask) * kUnitBytes;
+  }
+  OutCR();
+  WriteSizeLine("Program:  ", code_bytes);
+  WriteSizeLine("Variable: ", var_bytes);
+}
+
+// With doc_copy set, the comments after each PUB follow its heading.
+void WriteDetails(uint32_t body_start) {
+  SeekElement(body_start);
+  while (FindBlock(block_pub)) {
+    Extent name = ReadMethodName();
+    OutCR();
+    for (uint32_t i = PubLineLength(name); i > 0; --i) OutChar('_');
+    OutCR();
+    WritePubLine(name);
+  }
+}
+
+}  // namespace
+
+void SetOutput(uint8_t* buffer, uint32_t limit) {
+  State().output = {buffer, limit, 0};
+}
+
+void OutChar(uint8_t c) {
+  OutputState& out = State().output;
+  if (out.out_length >= out.out_limit) Raise(msg_list_is_too_large);
+  out.out_buffer[out.out_length++] = c;
+}
+
+void OutCR() { OutChar(kCR); }
+
+void OutText(const char* text) {
+  while (*text) OutChar(uint8_t(*text++));
+}
+
+void OutName(const char* name, uint32_t slot_size) {
+  for (uint32_t i = 0; i < slot_size && name[i]; ++i) OutChar(uint8_t(name[i]));
+}
+
+void OutHex2(uint32_t value) { OutHex(value, 2); }
+void OutHex5(uint32_t value) { OutHex(value, 5); }
+void OutHex8(uint32_t value) { OutHex(value, 8); }
+
+// Six digit places with a separator place after the thousands digit; leading
+// zeros and a separator that follows only them are spaces.
+void OutDec(uint32_t value) {
+  static constexpr uint32_t kPlaces[] = {100000, 10000, 1000, 100, 10};
+  bool digit_written = false;
+  for (uint32_t place : kPlaces) {
+    uint32_t digit = value / place % 10;
+    digit_written = digit_written || digit != 0;
+    OutChar(digit_written ? uint8_t('0' + digit) : ' ');
+    if (place == 1000) OutChar(digit_written ? ',' : ' ');
+  }
+  OutChar(uint8_t('0' + value % 10));
+}
+
+void ListSymbol(uint8_t type, uint32_t value) {
+  const auto& name = State().symbols.symbol_name;
+  OutText("TYPE: ");
+  OutHex2(type);
+  OutText("   VALUE: ");
+  OutHex8(value);
+  OutText("   NAME: ");
+  OutName(name.data(), name.size());
+  OutCR();
+}
+
+void WriteListing() {
+  WriteSummary();
+  WriteDump();
+}
+
+void WriteDocumentation() {
+  ElementState& reader = State().elements;
+  ResetElement();
+  reader.doc_seen = false;
+  reader.doc_copy = true;
+  uint32_t body_start = SkipHeadLines();
+  if (reader.doc_seen) OutCR();
+  reader.doc_copy = false;
+  WriteInterfaceHeader();
+  WriteInterfaceList(body_start);
+  WriteSizes();
+  reader.doc_copy = true;
+  if (reader.doc_seen) WriteDetails(body_start);
+}
 
 }  // namespace compiler

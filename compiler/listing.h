@@ -15,6 +15,8 @@ void SetOutput(uint8_t* buffer, uint32_t limit);
 void OutChar(uint8_t c);
 void OutCR();
 void OutText(const char* text);
+// A zero-terminated name held in a fixed slot; stops at the slot's end.
+void OutName(const char* name, uint32_t slot_size);
 void OutHex2(uint32_t value);
 void OutHex5(uint32_t value);
 void OutHex8(uint32_t value);
