@@ -95,7 +95,8 @@ void PopIndexedEntry() {
 
 void EnterAutoSymbol(const AutoSymbol& row) {
   std::array<char, 32>& name = Table().symbol_name;
-  std::strncpy(name.data(), row.name, name.size());
+  std::strncpy(name.data(), row.name, name.size() - 1);
+  name.back() = 0;
   EnterSymbol(row.type, row.value);
 }
 
