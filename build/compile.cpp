@@ -1,1 +1,201 @@
-// Placeholder until the build layer is written.
+#include "compile.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+namespace build {
+namespace {
+
+constexpr int kLibrarySearch = 3;
+constexpr char kNestingMessage[] = "Object nesting exceeds 16 levels - illegal circular reference may exist";
+constexpr char kCannotFindMessage[] = "Cannot find .lumo or .obj file for ";
+constexpr char kObjLimitMessage[] = "Obj files exceed 64k";
+constexpr char kDatLimitMessage[] = "DAT files exceed 64k";
+constexpr char kReadFailureMessage[] = "Failure reading file ";
+constexpr char kRuntimeMemoryMessage[] = "Object exceeds runtime memory limit by ";
+
+std::string UpperCase(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// A name slot of CompilerData, read no further than the slot (or limit) allows.
+std::string SlotText(const char* slot, size_t limit) { return std::string(slot, strnlen(slot, limit)); }
+
+uint32_t HeaderWord(const uint8_t* obj, size_t offset) { return obj[offset] | obj[offset + 1] << 8; }
+
+}  // namespace
+
+PlainTextBuffer::PlainTextBuffer() : text_(kTextAreaSize + 1, 0) {}
+
+void PlainTextBuffer::LoadEditorFile(const std::string& path) {
+  size_t length = StripLinefeeds(text_.data(), ReadFileInto(path, text_.data(), kTextAreaSize));
+  text_[length] = 0;
+  file_name_ = path;
+}
+
+TextAreas::TextAreas(CompilerData& data) : list_(kTextAreaSize), doc_(kTextAreaSize) {
+  data.ListBuffer = list_.data();
+  data.ListLimit = kTextAreaSize;
+  data.DocBuffer = doc_.data();
+  data.DocLimit = kTextAreaSize;
+}
+
+CompileOrchestration::CompileOrchestration(TextBuffer& buffer, ProgressSink& progress, ErrorReporter& reporter)
+    : buffer_(buffer), progress_(progress), reporter_(reporter), data_(*GetCompilerData()) {}
+
+void CompileOrchestration::SetDirectories(const std::string& top_file_name, const std::string& current_file_name,
+                                          const std::string& library_directory) {
+  directories_[0] = top_file_name.empty() ? "<none>" : DirectoryOf(top_file_name);
+  directories_[1] = DirectoryOf(current_file_name);
+  directories_[2] = WithDelimiter(library_directory);
+}
+
+void CompileOrchestration::CompileTree(const std::string& root_file, int start, bool dat_only) {
+  data_.DatOnly = dat_only ? 1 : 0;
+  compile_root_file_ = root_file;
+  nesting_depth_ = 0;
+  CompileRecursively(root_file, start);
+}
+
+void CompileOrchestration::CompileRecursively(const std::string& file_name, int search_mode) {
+  progress_.ShowStatus(UpperCase(FilePart(file_name)));
+  if (++nesting_depth_ > kMaxNesting) CompileError(kNestingMessage);
+  LoadCompilerFile(file_name);
+  RunPass(CompilePass1);
+  // Compiling a child overwrites CompilerData, so the list is kept here.
+  std::vector<SubObject> sub_objects = SavedSubObjects();
+  for (const SubObject& sub_object : sub_objects) CompileSubObject(file_name, search_mode, sub_object);
+  // Pass 2 relies on the state that pass 1 of this very file leaves.
+  LoadCompilerFile(file_name);
+  RunPass(CompilePass1);
+  LoadObjFiles(sub_objects, search_mode);
+  LoadDatFiles(search_mode);
+  SetSourceFileName(file_name);
+  RunPass(CompilePass2);
+  if (!data_.DatOnly) CheckRuntimeMemory();
+  const std::string current = buffer_.CurrentFileName();
+  SaveOutput(ChangeExt(current, "TXT"), data_.DocBuffer, data_.DocLength);
+  SaveOutput(ChangeExt(current, "obj"), data_.Obj, data_.ObjLength);
+  --nesting_depth_;
+}
+
+void CompileOrchestration::LoadCompilerFile(const std::string& file_name) {
+  try {
+    buffer_.LoadEditorFile(file_name);
+  } catch (const FileError& error) {
+    PlatformError(error.path, error.Message());
+  }
+  data_.Source = buffer_.CompilerText();
+}
+
+void CompileOrchestration::CompileError(const std::string& message) {
+  reporter_.ReportError({message, buffer_.CurrentFileName(), buffer_.CompilerText(), data_.ErrorStart,
+                         data_.ErrorFinish, false});
+  throw CommandAbort{};
+}
+
+void CompileOrchestration::PlatformError(const std::string& path, const std::string& message) {
+  reporter_.ReportError({message, path, nullptr, 0, 0, true});
+  throw CommandAbort{};
+}
+
+void CompileOrchestration::RunPass(void (*pass)()) {
+  pass();
+  if (data_.Error) CompileError(data_.ErrorMessage);
+}
+
+std::vector<CompileOrchestration::SubObject> CompileOrchestration::SavedSubObjects() const {
+  std::vector<SubObject> sub_objects;
+  uint32_t count = std::min(data_.ObjFileCount, kMaxObjFiles);
+  for (uint32_t i = 0; i < count; ++i)
+    sub_objects.push_back({SlotText(data_.ObjFileNames[i], kSubObjectNameLength), data_.ObjFileNameStart[i],
+                           data_.ObjFileNameFinish[i]});
+  return sub_objects;
+}
+
+// Each directory is searched by the files of its own search mode and those of
+// lower modes, and a source found there is compiled with that directory's mode.
+// Within a directory the source wins over the object file.
+void CompileOrchestration::CompileSubObject(const std::string& file_name, int search_mode,
+                                            const SubObject& sub_object) {
+  for (int level = search_mode; level <= kLibrarySearch; ++level) {
+    if (std::optional<std::string> source = FindIn(level, sub_object.name + ".lumo")) {
+      CompileRecursively(*source, level);
+      return;
+    }
+    if (FindIn(level, sub_object.name + ".obj")) return;
+  }
+  LoadCompilerFile(file_name);
+  data_.ErrorStart = sub_object.start;
+  data_.ErrorFinish = sub_object.finish;
+  CompileError(kCannotFindMessage + sub_object.name);
+}
+
+std::optional<std::string> CompileOrchestration::FindIn(int search_level, const std::string& name) const {
+  return FindFile(directories_[search_level - 1] + name);
+}
+
+// The library file directory is the last resort, whether the file is there or not.
+std::string CompileOrchestration::FindForLoading(const std::string& name, int search_mode) const {
+  for (int level = search_mode; level < kLibrarySearch; ++level)
+    if (std::optional<std::string> path = FindIn(level, name)) return *path;
+  return FindIn(kLibrarySearch, name).value_or(directories_[kLibrarySearch - 1] + name);
+}
+
+// Returns the file's size after reading it into area at offset total.
+uint32_t CompileOrchestration::LoadFileAt(const std::string& path, uint8_t* area, uint32_t total,
+                                          const char* limit_message) {
+  try {
+    InputFile file(path);
+    if (total + file.Size() > kObjCapacity) CompileError(limit_message);
+    file.ReadExactly(area + total, static_cast<size_t>(file.Size()));
+    return static_cast<uint32_t>(file.Size());
+  } catch (const FileError&) {
+    CompileError(kReadFailureMessage + path);
+  }
+}
+
+void CompileOrchestration::LoadObjFiles(const std::vector<SubObject>& sub_objects, int search_mode) {
+  uint32_t total = 0;
+  for (size_t i = 0; i < sub_objects.size(); ++i) {
+    std::string path = FindForLoading(sub_objects[i].name + ".obj", search_mode);
+    data_.ObjFileOffsets[i] = total;
+    data_.ObjFileLengths[i] = LoadFileAt(path, data_.ObjData, total, kObjLimitMessage);
+    total += data_.ObjFileLengths[i];
+  }
+}
+
+void CompileOrchestration::LoadDatFiles(int search_mode) {
+  uint32_t total = 0;
+  uint32_t count = std::min(data_.DatFileCount, kMaxDatFiles);
+  for (uint32_t i = 0; i < count; ++i) {
+    std::string path = FindForLoading(SlotText(data_.DatFileNames[i], kFileNameSlot), search_mode);
+    data_.DatFileOffsets[i] = total;
+    data_.DatFileLengths[i] = LoadFileAt(path, data_.DatData, total, kDatLimitMessage);
+    total += data_.DatFileLengths[i];
+  }
+}
+
+void CompileOrchestration::SetSourceFileName(const std::string& file_name) {
+  std::string file_part = FilePart(file_name).substr(0, kFileNameSlot - 1);
+  std::memcpy(data_.SourceFileName, file_part.c_str(), file_part.size() + 1);
+}
+
+// The header words count 16-byte units; the limit is in bytes.
+void CompileOrchestration::CheckRuntimeMemory() {
+  uint32_t total = 16 * (HeaderWord(data_.Obj, 0) + HeaderWord(data_.Obj, 2)) + 16;
+  if (total > kRuntimeMemory)
+    CompileError(kRuntimeMemoryMessage + std::to_string((total - kRuntimeMemory) / 4) + " longs");
+}
+
+void CompileOrchestration::SaveOutput(const std::string& path, const uint8_t* bytes, size_t count) {
+  try {
+    SaveFile(path, bytes, count);
+  } catch (const FileError& error) {
+    PlatformError(path, error.Message());
+  }
+}
+
+}  // namespace build

@@ -1,0 +1,131 @@
+// Compile orchestration: drives the compiler over a tree of objects on disk,
+// through small interfaces so that the IDE and the command line share it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "compiler.h"
+#include "files.h"
+
+namespace build {
+
+inline constexpr uint32_t kTextAreaSize = 10000000;
+inline constexpr int kMaxNesting = 16;
+inline constexpr size_t kSubObjectNameLength = 32;
+inline constexpr uint32_t kRuntimeMemory = 32768;
+
+// The silent abort that ends a command after its error has been shown.
+struct CommandAbort {};
+
+// Where the compile loads each source file: the IDE's editor buffer, or a plain buffer.
+class TextBuffer {
+ public:
+  virtual ~TextBuffer() = default;
+  // Reads the file as editor text and makes it the current file. Throws FileError,
+  // keeping the file name it had.
+  virtual void LoadEditorFile(const std::string& path) = 0;
+  // The text in one piece with a 0 after its last character.
+  virtual const uint8_t* CompilerText() = 0;
+  virtual const std::string& CurrentFileName() const = 0;
+};
+
+// Shows the file a compile is working on.
+class ProgressSink {
+ public:
+  virtual ~ProgressSink() = default;
+  virtual void ShowStatus(std::string_view text) = 0;
+};
+
+struct ErrorReport {
+  std::string message;
+  std::string path;       // the file in which the error lies
+  const uint8_t* source;  // its text, zero-terminated; null when it could not be loaded
+  uint32_t error_start;
+  uint32_t error_finish;
+  bool platform_error;  // a file operation failed: no source extent
+};
+
+class ErrorReporter {
+ public:
+  virtual ~ErrorReporter() = default;
+  virtual void ReportError(const ErrorReport& report) = 0;
+};
+
+// A text buffer without an editor: the command line's and the tests'.
+class PlainTextBuffer : public TextBuffer {
+ public:
+  PlainTextBuffer();
+  void LoadEditorFile(const std::string& path) override;
+  const uint8_t* CompilerText() override { return text_.data(); }
+  const std::string& CurrentFileName() const override { return file_name_; }
+
+ private:
+  std::vector<uint8_t> text_;
+  std::string file_name_;
+};
+
+// The host's listing and documentation areas, attached to CompilerData.
+class TextAreas {
+ public:
+  explicit TextAreas(CompilerData& data);
+
+ private:
+  std::vector<uint8_t> list_;
+  std::vector<uint8_t> doc_;
+};
+
+class CompileOrchestration {
+ public:
+  CompileOrchestration(TextBuffer& buffer, ProgressSink& progress, ErrorReporter& reporter);
+
+  // top_file_name may be empty (no top file).
+  void SetDirectories(const std::string& top_file_name, const std::string& current_file_name,
+                      const std::string& library_directory = ExecutableDirectory());
+  // Compiles root_file and all its sub-objects; start is the search mode (1 top, 2 current).
+  // Throws CommandAbort after reporting an error.
+  void CompileTree(const std::string& root_file, int start, bool dat_only);
+  void CompileRecursively(const std::string& file_name, int search_mode);
+  void LoadCompilerFile(const std::string& file_name);
+  [[noreturn]] void CompileError(const std::string& message);
+
+  const std::string& TopFileDirectory() const { return directories_[0]; }
+  const std::string& CurrentFileDirectory() const { return directories_[1]; }
+  const std::string& LibraryFileDirectory() const { return directories_[2]; }
+  const std::string& CompileRootFile() const { return compile_root_file_; }
+  int NestingDepth() const { return nesting_depth_; }
+
+ private:
+  struct SubObject {
+    std::string name;
+    uint32_t start;
+    uint32_t finish;
+  };
+
+  [[noreturn]] void PlatformError(const std::string& path, const std::string& message);
+  void RunPass(void (*pass)());
+  std::vector<SubObject> SavedSubObjects() const;
+  void CompileSubObject(const std::string& file_name, int search_mode, const SubObject& sub_object);
+  std::optional<std::string> FindIn(int search_level, const std::string& name) const;
+  std::string FindForLoading(const std::string& name, int search_mode) const;
+  uint32_t LoadFileAt(const std::string& path, uint8_t* area, uint32_t total, const char* limit_message);
+  void LoadObjFiles(const std::vector<SubObject>& sub_objects, int search_mode);
+  void LoadDatFiles(int search_mode);
+  void SetSourceFileName(const std::string& file_name);
+  void CheckRuntimeMemory();
+  void SaveOutput(const std::string& path, const uint8_t* bytes, size_t count);
+
+  TextBuffer& buffer_;
+  ProgressSink& progress_;
+  ErrorReporter& reporter_;
+  CompilerData& data_;
+  // Indexed by search mode - 1: the top, current and library file directories.
+  std::array<std::string, 3> directories_;
+  std::string compile_root_file_;
+  int nesting_depth_ = 0;
+};
+
+}  // namespace build

@@ -1,0 +1,63 @@
+// File access for the host side of compiling: names, case-insensitive lookup,
+// whole-file reads, atomic saves and the conversion of a file into editor text.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace build {
+
+// A failed file operation; its message is the platform's: file name and strerror text.
+struct FileError {
+  std::string path;
+  int error_number;
+  std::string Message() const;
+};
+
+// The path with the text from the last "." of its file part replaced by "." + ext.
+std::string ChangeExt(std::string_view path, std::string_view ext);
+// The path without its directory.
+std::string FilePart(std::string_view path);
+// The directory of path with a trailing delimiter, or "" for a bare file name.
+std::string DirectoryOf(std::string_view path);
+// Adds the trailing delimiter a directory text lacks.
+std::string WithDelimiter(std::string_view directory);
+// The directory of the running executable, with a trailing delimiter.
+std::string ExecutableDirectory();
+
+// The existing file that path names: the exact name first, else a case-insensitive
+// match in the same directory. Directories do not count as files.
+std::optional<std::string> FindFile(const std::string& path);
+
+// An open file for reading; throws FileError.
+class InputFile {
+ public:
+  explicit InputFile(const std::string& path);
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+  uint64_t Size() const { return size_; }
+  void ReadExactly(uint8_t* dest, size_t count);
+
+ private:
+  std::string path_;
+  int fd_;
+  uint64_t size_;
+};
+
+// Reads the whole file into dest; a file larger than capacity is an error.
+size_t ReadFileInto(const std::string& path, uint8_t* dest, size_t capacity);
+
+// Creates or replaces the file with exactly count bytes. The old file is replaced
+// by a rename, so a failed write leaves it intact. Throws FileError.
+void SaveFile(const std::string& path, const uint8_t* bytes, size_t count);
+
+// Turns file bytes into editor text in place and returns the new length: CR LF
+// becomes CR, a lone LF (as Linux tools write) becomes CR, and every other control
+// character except tab is removed.
+size_t StripLinefeeds(uint8_t* text, size_t length);
+
+}  // namespace build

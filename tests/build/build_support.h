@@ -1,0 +1,111 @@
+// Temporary directories, files and runs of vornc for the build tests.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace build_support {
+
+namespace fs = std::filesystem;
+
+// A fresh directory, removed with everything in it.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "vorn-build-XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(path_, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  // The path of name inside the directory; subdirectories are created on the way.
+  std::string operator/(const std::string& name) const {
+    fs::path full = fs::path(path_) / name;
+    fs::create_directories(full.parent_path());
+    return full.string();
+  }
+  std::string Dir() const { return path_ + "/"; }
+
+ private:
+  std::string path_;
+};
+
+// Sources in tests use "\n"; on disk lines end with CR LF.
+inline std::string OnDisk(const std::string& text) {
+  std::string result;
+  for (char c : text) result += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return result;
+}
+
+inline void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+inline void WriteSource(const std::string& path, const std::string& text) { WriteBytes(path, OnDisk(text)); }
+
+inline std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline bool Exists(const std::string& path) { return fs::exists(path); }
+
+struct RunResult {
+  int exit_code;
+  std::string out;
+  std::string err;
+};
+
+constexpr int kRunTimeoutMs = 60000;
+
+// A run that hangs is killed and counts as killed by a signal.
+inline int WaitBounded(pid_t pid) {
+  int status = -1;
+  for (int waited = 0; waited < kRunTimeoutMs; ++waited) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return status;
+    usleep(1000);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return status;
+}
+
+// Runs vornc with args, capturing both output streams through files in scratch.
+inline RunResult RunVornc(const std::vector<std::string>& args) {
+  TempDir scratch;
+  std::string out_path = scratch / "stdout", err_path = scratch / "stderr";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::vector<std::string> all = {VORNC_PATH};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& arg : all) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  pid_t pid;
+  int status = -1;
+  if (posix_spawn(&pid, VORNC_PATH, &actions, nullptr, argv.data(), environ) == 0) status = WaitBounded(pid);
+  posix_spawn_file_actions_destroy(&actions);
+  int exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return {exit_code, ReadBytes(out_path), ReadBytes(err_path)};
+}
+
+// The first line of a run's error output.
+inline std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+}  // namespace build_support

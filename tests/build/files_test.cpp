@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <cerrno>
+
+#include "build/build_support.h"
+#include "compile.h"
+#include "files.h"
+
+namespace {
+
+using namespace build_support;
+
+std::string Strip(std::string text) {
+  auto* bytes = reinterpret_cast<uint8_t*>(text.data());
+  text.resize(build::StripLinefeeds(bytes, text.size()));
+  return text;
+}
+
+TEST(StripLinefeeds, TurnsFileBytesIntoEditorText) {
+  struct Case {
+    std::string file, text;
+  } cases[] = {
+      {"a\r\nb\r\n", "a\rb\r"},
+      {"a\nb\n", "a\rb\r"},            // lone LF is a line end
+      {"a\r\n\nb", "a\r\rb"},          // CR LF then a lone LF: two line ends
+      {"a\r\r\nb", "a\r\rb"},
+      {"\ta\x01\x1f\x7f\xff", "\ta\x7f\xff"},  // tab and bytes from 32 up stay
+      {std::string("a\0b\x0c\x0b", 5), "ab"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Strip(c.file), c.text) << c.file;
+}
+
+TEST(ChangeExt, ReplacesTheExtensionOfTheFilePartOnly) {
+  struct Case {
+    const char *path, *ext, *result;
+  } cases[] = {
+      {"/d/Top.lumo", "obj", "/d/Top.obj"},   {"/d/Top", "TXT", "/d/Top.TXT"},
+      {"/d.x/Top", "obj", "/d.x/Top.obj"},    {"a.b.lumo", "lst", "a.b.lst"},
+      {"Top.", "obj", "Top.obj"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(build::ChangeExt(c.path, c.ext), c.result) << c.path;
+}
+
+TEST(FindFile, ExactNameFirstThenCaseInsensitive) {
+  TempDir dir;
+  WriteBytes(dir / "Child.lumo", "x");
+  WriteBytes(dir / "other.OBJ", "x");
+  WriteBytes(dir / "OTHER.obj", "x");
+  std::filesystem::create_directory(dir / "Sub.lumo");
+  EXPECT_EQ(build::FindFile(dir / "Child.lumo"), dir / "Child.lumo");
+  EXPECT_EQ(build::FindFile(dir / "CHILD.LUMO"), dir / "Child.lumo");
+  EXPECT_EQ(build::FindFile(dir / "other.OBJ"), dir / "other.OBJ");
+  EXPECT_EQ(build::FindFile(dir / "Other.obj"), dir / "OTHER.obj");  // the smallest of two matches
+  EXPECT_EQ(build::FindFile(dir / "Sub.lumo"), std::nullopt);
+  EXPECT_EQ(build::FindFile(dir / "Missing.lumo"), std::nullopt);
+}
+
+void Save(const std::string& path, const std::string& bytes) {
+  build::SaveFile(path, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
+
+TEST(SaveFile, ReplacesTheFileAndLeavesNoTemporary) {
+  TempDir dir;
+  WriteBytes(dir / "a.obj", "old contents");
+  Save(dir / "a.obj", std::string("new\0", 4));
+  EXPECT_EQ(ReadBytes(dir / "a.obj"), std::string("new\0", 4));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.Dir()), fs::directory_iterator()), 1);
+}
+
+int SaveErrno(const std::string& path, const std::string& bytes) {
+  try {
+    Save(path, bytes);
+  } catch (const build::FileError& error) {
+    EXPECT_EQ(error.path, path);
+    EXPECT_NE(error.Message().find(path + ": "), std::string::npos);
+    return error.error_number;
+  }
+  return 0;
+}
+
+TEST(SaveFile, FailedWriteKeepsTheOldFile) {
+  TempDir dir;
+  WriteBytes(dir / "a.obj", "old");
+  // A file size limit makes the write itself fail, even for root.
+  rlimit saved;
+  getrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, SIG_IGN);
+  rlimit small = {2, saved.rlim_max};
+  setrlimit(RLIMIT_FSIZE, &small);
+  int error_number = SaveErrno(dir / "a.obj", "much longer contents");
+  setrlimit(RLIMIT_FSIZE, &saved);
+  EXPECT_EQ(error_number, EFBIG);
+  EXPECT_EQ(ReadBytes(dir / "a.obj"), "old");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.Dir()), fs::directory_iterator()), 1);
+}
+
+TEST(SaveFile, DirectoryInPlaceOfTheTargetIsAnError) {
+  TempDir dir;
+  fs::create_directory(dir / "a.obj");
+  EXPECT_NE(SaveErrno(dir / "a.obj", "x"), 0);
+  EXPECT_TRUE(fs::is_directory(dir / "a.obj"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.Dir()), fs::directory_iterator()), 1);
+}
+
+TEST(SaveFile, ReadOnlyDirectoryIsAnError) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only directories";
+  TempDir dir;
+  WriteBytes(dir / "a.obj", "old");
+  fs::permissions(dir.Dir(), fs::perms::owner_read | fs::perms::owner_exec);
+  EXPECT_EQ(SaveErrno(dir / "a.obj", "new"), EACCES);
+  EXPECT_EQ(ReadBytes(dir / "a.obj"), "old");
+}
+
+TEST(PlainTextBuffer, LoadsFilesAsEditorText) {
+  TempDir dir;
+  build::PlainTextBuffer buffer;
+  WriteBytes(dir / "lf.lumo", "CON\n  x = 5\n");
+  buffer.LoadEditorFile(dir / "lf.lumo");
+  EXPECT_STREQ(reinterpret_cast<const char*>(buffer.CompilerText()), "CON\r  x = 5\r");
+  EXPECT_EQ(buffer.CurrentFileName(), dir / "lf.lumo");
+}
+
+TEST(PlainTextBuffer, UnreadableFileKeepsTheCurrentName) {
+  TempDir dir;
+  build::PlainTextBuffer buffer;
+  WriteBytes(dir / "a.lumo", "PUB main\r\n");
+  buffer.LoadEditorFile(dir / "a.lumo");
+  EXPECT_THROW(buffer.LoadEditorFile(dir / "missing.lumo"), build::FileError);
+  // Larger than the editor buffer: refused, not cut.
+  std::string huge = dir / "huge.lumo";
+  WriteBytes(huge, "");
+  fs::resize_file(huge, build::kTextAreaSize + 1);
+  try {
+    buffer.LoadEditorFile(huge);
+    ADD_FAILURE() << "a file larger than the buffer loaded";
+  } catch (const build::FileError& error) {
+    EXPECT_EQ(error.error_number, EFBIG);
+  }
+  EXPECT_EQ(buffer.CurrentFileName(), dir / "a.lumo");
+}
+
+}  // namespace

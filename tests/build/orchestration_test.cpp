@@ -1,0 +1,237 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "build/build_support.h"
+#include "compile.h"
+
+namespace {
+
+using namespace build_support;
+
+constexpr char kNesting[] = "Object nesting exceeds 16 levels - illegal circular reference may exist";
+constexpr char kObjLimit[] = "Obj files exceed 64k";
+constexpr char kDatLimit[] = "DAT files exceed 64k";
+constexpr uint32_t kHalfArea = 262144;
+
+std::string ObjBlock(const std::vector<std::string>& names) {
+  std::string text = "OBJ\n";
+  for (size_t i = 0; i < names.size(); ++i) text += "  o" + std::to_string(i) + " : \"" + names[i] + "\"\n";
+  return text;
+}
+
+std::string Parent(const std::vector<std::string>& names) { return ObjBlock(names) + "PUB main\n"; }
+
+class Orchestration : public testing::Test, public build::ProgressSink, public build::ErrorReporter {
+ protected:
+  void ShowStatus(std::string_view text) override { statuses.emplace_back(text); }
+  void ReportError(const build::ErrorReport& report) override {
+    reports.push_back(report);
+    if (report.source) {
+      auto* text = reinterpret_cast<const char*>(report.source);
+      size_t length = std::strlen(text);
+      marked = std::string(text, length).substr(std::min<size_t>(report.error_start, length),
+                                                report.error_finish - report.error_start);
+    }
+  }
+
+  // Compiles root with the top file directory top/, the current one cur/ and the library lib/.
+  bool Compile(const std::string& root, int start = 1, bool dat_only = false) {
+    statuses.clear();
+    reports.clear();
+    orchestration.SetDirectories(dir / "top/Top.lumo", dir / "cur/Cur.lumo", dir / "lib");
+    try {
+      orchestration.CompileTree(root, start, dat_only);
+      return true;
+    } catch (const build::CommandAbort&) {
+      EXPECT_EQ(reports.size(), 1u);
+      return false;
+    }
+  }
+  std::string Message() const { return reports.empty() ? "" : reports.back().message; }
+  // Leaves only the object file of a compiled source.
+  std::string MakeObjOnly(const std::string& stem, const std::string& text = "PUB main\n") {
+    WriteSource(dir / (stem + ".lumo"), text);
+    EXPECT_TRUE(Compile(dir / (stem + ".lumo"))) << Message();
+    fs::remove(dir / (stem + ".lumo"));
+    fs::remove(dir / (stem + ".TXT"));
+    return ReadBytes(dir / (stem + ".obj"));
+  }
+  std::string Loaded(int index) const {
+    return std::string(reinterpret_cast<const char*>(data.ObjData + data.ObjFileOffsets[index]),
+                       data.ObjFileLengths[index]);
+  }
+
+  TempDir dir;
+  CompilerData& data = *GetCompilerData();
+  inline static build::TextAreas areas{*GetCompilerData()};
+  build::PlainTextBuffer buffer;
+  build::CompileOrchestration orchestration{buffer, *this, *this};
+  std::vector<std::string> statuses;
+  std::vector<build::ErrorReport> reports;
+  std::string marked;
+};
+
+TEST_F(Orchestration, SetDirectoriesEndsEachWithADelimiter) {
+  orchestration.SetDirectories("", "/a/Cur.lumo", "/lib");
+  EXPECT_EQ(orchestration.TopFileDirectory(), "<none>");
+  EXPECT_EQ(orchestration.CurrentFileDirectory(), "/a/");
+  EXPECT_EQ(orchestration.LibraryFileDirectory(), "/lib/");
+  orchestration.SetDirectories("/t/Top.lumo", "/a/Cur.lumo", "/lib/");
+  EXPECT_EQ(orchestration.TopFileDirectory(), "/t/");
+  EXPECT_EQ(orchestration.LibraryFileDirectory(), "/lib/");
+}
+
+TEST_F(Orchestration, RulesFindSourcesAndObjectFilesInOrder) {
+  std::string rule_b = MakeObjOnly("top/RuleB"), rule_d = MakeObjOnly("cur/RuleD");
+  std::string rule_f = MakeObjOnly("lib/RuleF"), shadow = MakeObjOnly("top/Shadow");
+  for (const char* source : {"top/RuleA", "cur/RuleC", "lib/RuleE", "top/Both", "cur/Shadow"})
+    WriteSource(dir / (std::string(source) + ".lumo"), "PUB main\n");
+  WriteBytes(dir / "top/Both.obj", "stale");
+  WriteSource(dir / "top/Top.lumo", Parent({"RuleA", "RuleB", "RuleC", "RuleD", "RuleE", "RuleF", "Both", "Shadow"}));
+
+  ASSERT_TRUE(Compile(dir / "top/Top.lumo")) << Message();
+  EXPECT_EQ(statuses, (std::vector<std::string>{"TOP.LUMO", "RULEA.LUMO", "RULEC.LUMO", "RULEE.LUMO", "BOTH.LUMO"}));
+  for (const char* written : {"top/RuleA.obj", "top/RuleA.TXT", "cur/RuleC.obj", "lib/RuleE.obj", "top/Top.obj"})
+    EXPECT_TRUE(Exists(dir / written)) << written;
+  EXPECT_NE(ReadBytes(dir / "top/Both.obj"), "stale");  // source wins over object in one directory
+  EXPECT_FALSE(Exists(dir / "cur/Shadow.obj"));         // an earlier directory wins
+  EXPECT_EQ(Loaded(1), rule_b);
+  EXPECT_EQ(Loaded(3), rule_d);
+  EXPECT_EQ(Loaded(5), rule_f);
+  EXPECT_EQ(Loaded(7), shadow);
+  EXPECT_STREQ(data.SourceFileName, "Top.lumo");
+}
+
+TEST_F(Orchestration, NamesMatchFilesCaseInsensitively) {
+  WriteSource(dir / "top/child.LUMO", "PUB main\n");
+  WriteSource(dir / "top/Top.lumo", Parent({"Child"}));
+  ASSERT_TRUE(Compile(dir / "top/Top.lumo")) << Message();
+  EXPECT_EQ(statuses, (std::vector<std::string>{"TOP.LUMO", "CHILD.LUMO"}));
+  EXPECT_TRUE(Exists(dir / "top/child.obj"));
+}
+
+TEST_F(Orchestration, CurrentFileCompileNeverSearchesTheTopDirectory) {
+  WriteSource(dir / "top/Sub.lumo", "PUB main\n");
+  WriteSource(dir / "cur/Cur.lumo", Parent({"Sub"}));
+  EXPECT_FALSE(Compile(dir / "cur/Cur.lumo", 2));
+  EXPECT_EQ(Message(), "Cannot find .lumo or .obj file for Sub");
+  EXPECT_EQ(reports.back().path, dir / "cur/Cur.lumo");
+  EXPECT_EQ(marked, "\"Sub\"");
+}
+
+TEST_F(Orchestration, LibraryObjectsSearchOnlyTheLibrary) {
+  WriteSource(dir / "top/Grand.lumo", "PUB main\n");
+  WriteSource(dir / "lib/LibChild.lumo", Parent({"Grand"}));
+  WriteSource(dir / "top/Top.lumo", Parent({"LibChild"}));
+  EXPECT_FALSE(Compile(dir / "top/Top.lumo"));
+  EXPECT_EQ(Message(), "Cannot find .lumo or .obj file for Grand");
+  EXPECT_EQ(reports.back().path, dir / "lib/LibChild.lumo");  // the file in which the error lies
+}
+
+TEST_F(Orchestration, SubObjectNamesAreCutTo32Characters) {
+  const std::string name = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789", cut = name.substr(0, 32);
+  WriteSource(dir / "top/Top.lumo", Parent({name}));
+  EXPECT_FALSE(Compile(dir / "top/Top.lumo"));
+  EXPECT_EQ(Message(), "Cannot find .lumo or .obj file for " + cut);
+  WriteSource(dir / ("top/" + cut + ".lumo"), "PUB main\n");
+  EXPECT_TRUE(Compile(dir / "top/Top.lumo")) << Message();
+  EXPECT_TRUE(Exists(dir / ("top/" + cut + ".obj")));
+}
+
+TEST_F(Orchestration, CircularReferenceStopsAtTheSeventeenthFile) {
+  WriteSource(dir / "top/A.lumo", Parent({"B"}));
+  WriteSource(dir / "top/B.lumo", Parent({"A"}));
+  EXPECT_FALSE(Compile(dir / "top/A.lumo"));
+  EXPECT_EQ(Message(), kNesting);
+  EXPECT_EQ(statuses.size(), 17u);
+  EXPECT_EQ(reports.back().path, dir / "top/B.lumo");  // the sixteenth file, which names A again
+  EXPECT_EQ(reports.back().error_start, 0u);
+}
+
+TEST_F(Orchestration, SixteenLevelsCompile) {
+  auto chain = [&](int levels) {
+    for (int level = 1; level <= levels; ++level)
+      WriteSource(dir / ("top/L" + std::to_string(level) + ".lumo"),
+                  level < levels ? Parent({"L" + std::to_string(level + 1)}) : "PUB main\n");
+    return Compile(dir / "top/L1.lumo");
+  };
+  EXPECT_TRUE(chain(16)) << Message();
+  EXPECT_EQ(orchestration.NestingDepth(), 0);
+  EXPECT_FALSE(chain(17));
+  EXPECT_EQ(Message(), kNesting);
+}
+
+TEST_F(Orchestration, ObjectFilesMayFillTheAreaExactly) {
+  WriteSource(dir / "top/Top.lumo", Parent({"A", "B"}));
+  WriteBytes(dir / "top/A.obj", std::string(kHalfArea, '\0'));
+  WriteBytes(dir / "top/B.obj", std::string(kHalfArea, '\0'));
+  Compile(dir / "top/Top.lumo");  // the images are not valid objects; only the limit matters here
+  EXPECT_NE(Message(), kObjLimit);
+  WriteBytes(dir / "top/B.obj", std::string(kHalfArea + 1, '\0'));
+  EXPECT_FALSE(Compile(dir / "top/Top.lumo"));
+  EXPECT_EQ(Message(), kObjLimit);
+  EXPECT_EQ(reports.back().path, dir / "top/Top.lumo");
+}
+
+TEST_F(Orchestration, DataFilesMayFillTheAreaExactly) {
+  WriteSource(dir / "top/Top.lumo", "DAT\n  FILE \"a.bin\"\n  FILE \"b.bin\"\n");
+  WriteBytes(dir / "top/a.bin", std::string(kHalfArea, 'a'));
+  WriteBytes(dir / "lib/b.bin", std::string(kHalfArea, 'b'));
+  Compile(dir / "top/Top.lumo", 1, true);
+  EXPECT_NE(Message(), kDatLimit);
+  WriteBytes(dir / "lib/b.bin", std::string(kHalfArea + 1, 'b'));
+  EXPECT_FALSE(Compile(dir / "top/Top.lumo", 1, true));
+  EXPECT_EQ(Message(), kDatLimit);
+}
+
+TEST_F(Orchestration, DataFileFoundWhereTheSearchLeadsIsLoaded) {
+  WriteSource(dir / "top/Top.lumo", "DAT\n  FILE \"d.bin\"\n");
+  WriteBytes(dir / "cur/d.bin", "bytes");
+  ASSERT_TRUE(Compile(dir / "top/Top.lumo", 1, true)) << Message();
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(data.DatData), data.DatFileLengths[0]), "bytes");
+  fs::remove(dir / "cur/d.bin");
+  EXPECT_FALSE(Compile(dir / "top/Top.lumo", 1, true));
+  EXPECT_EQ(Message(), "Failure reading file " + dir / "lib/d.bin");
+}
+
+// The header words count 16-byte units; variable space grows in steps that a probe
+// compile of the smallest array shows.
+TEST_F(Orchestration, RuntimeMemoryCheckCountsBytes) {
+  auto compile_var = [&](uint32_t longs) {
+    WriteSource(dir / "top/Top.lumo", "VAR\n  long a[" + std::to_string(longs) + "]\nPUB main\n");
+    return Compile(dir / "top/Top.lumo");
+  };
+  ASSERT_TRUE(compile_var(1)) << Message();
+  std::string obj = ReadBytes(dir / "top/Top.obj");
+  ASSERT_GE(obj.size(), 4u);
+  uint32_t var_step = static_cast<uint8_t>(obj[0]), code_units = static_cast<uint8_t>(obj[2]);
+  ASSERT_GT(var_step, 0u);
+  uint32_t fitting_units = ((32768 - 16) / 16 - code_units) / var_step * var_step;
+  EXPECT_TRUE(compile_var(4 * fitting_units)) << Message();
+  EXPECT_FALSE(compile_var(4 * fitting_units + 1));
+  uint32_t excess = 16 * (fitting_units + var_step + code_units) + 16 - 32768;
+  EXPECT_EQ(Message(), "Object exceeds runtime memory limit by " + std::to_string(excess / 4) + " longs");
+  EXPECT_TRUE(Compile(dir / "top/Top.lumo", 1, true)) << Message();  // assembly-only is not checked
+}
+
+TEST_F(Orchestration, UnreadableSourceEndsWithThePlatformMessage) {
+  EXPECT_FALSE(Compile(dir / "top/Missing.lumo"));
+  EXPECT_TRUE(reports.back().platform_error);
+  EXPECT_EQ(reports.back().path, dir / "top/Missing.lumo");
+  EXPECT_EQ(Message(), dir / "top/Missing.lumo" + ": " + std::strerror(ENOENT));
+}
+
+TEST_F(Orchestration, FailedWriteIsReportedWithTheTargetName) {
+  WriteSource(dir / "top/Top.lumo", "PUB main\n");
+  fs::create_directory(dir / "top/Top.obj");
+  EXPECT_FALSE(Compile(dir / "top/Top.lumo"));
+  EXPECT_TRUE(reports.back().platform_error);
+  EXPECT_EQ(reports.back().path, dir / "top/Top.obj");
+  EXPECT_EQ(Message().rfind(dir / "top/Top.obj: ", 0), 0u);
+  EXPECT_TRUE(Exists(dir / "top/Top.TXT"));
+  EXPECT_TRUE(fs::is_directory(dir / "top/Top.obj"));
+}
+
+}  // namespace

@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <regex>
+
+#include "build/build_support.h"
+
+namespace {
+
+using namespace build_support;
+
+constexpr char kFixtures[] = FIXTURES_DIR;
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+    lines.push_back(text.substr(start, end - start));
+  return lines;
+}
+
+// A failed run prints exactly one error line, first, and no sanitizer report.
+void ExpectOneErrorLine(const RunResult& run, const std::string& context) {
+  EXPECT_EQ(run.exit_code, 1) << context << run.err;
+  static const std::regex error_line(R"(^.+:[0-9]+:[0-9]+: error: .+)");
+  std::vector<std::string> lines = Lines(run.err);
+  ASSERT_FALSE(lines.empty()) << context;
+  EXPECT_TRUE(std::regex_match(lines[0], error_line)) << context << lines[0];
+  size_t error_lines = 0;
+  for (const std::string& line : lines) error_lines += std::regex_match(line, error_line);
+  EXPECT_EQ(error_lines, 1u) << context << run.err;
+}
+
+TEST(Vornc, UsageErrorsExitTwo) {
+  const std::vector<std::vector<std::string>> cases = {
+      {}, {"--bogus", "a.lumo"}, {"a.lumo", "b.lumo"}, {"-L"}, {"--list"}, {"-x"}};
+  for (const auto& args : cases) {
+    RunResult run = RunVornc(args);
+    EXPECT_EQ(run.exit_code, 2) << testing::PrintToString(args);
+    EXPECT_EQ(run.err.rfind("usage: vornc", 0), 0u) << run.err;
+  }
+  RunResult help = RunVornc({"--help"});
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_EQ(help.out.rfind("usage: vornc [--dat-only] [--list] [-L DIR] FILE", 0), 0u);
+  RunResult version = RunVornc({"--version"});
+  EXPECT_EQ(version.exit_code, 0);
+  EXPECT_EQ(version.out.rfind("vornc ", 0), 0u);
+}
+
+class VorncTree : public testing::Test {
+ protected:
+  void SetUp() override { fs::copy(std::string(kFixtures) + "/tree", dir.Dir(), fs::copy_options::recursive); }
+  RunResult Compile(std::vector<std::string> extra = {}) {
+    extra.insert(extra.end(), {"-L", dir / "lib", dir / "Top.lumo"});
+    return RunVornc(extra);
+  }
+  TempDir dir;
+};
+
+TEST_F(VorncTree, WritesObjectDocumentationAndListing) {
+  RunResult run = Compile({"--list"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  for (const char* file : {"Top.obj", "Top.TXT", "Top.lst", "Child.obj", "Child.TXT", "lib/LibChild.obj"})
+    EXPECT_TRUE(Exists(dir / file)) << file;
+  std::string listing = ReadBytes(dir / "Top.lst");
+  ASSERT_FALSE(listing.empty());
+  EXPECT_EQ(std::regex_search(listing, std::regex("\r[^\n]|[^\r]\n")), false) << "lines end in CR LF";
+  EXPECT_NE(ReadBytes(dir / "Top.TXT").find("Top.lumo"), std::string::npos);
+}
+
+TEST_F(VorncTree, ObjectOnlyChildIsLoadedUnchanged) {
+  ASSERT_EQ(RunVornc({dir / "Child.lumo"}).exit_code, 0);
+  std::string child_obj = ReadBytes(dir / "Child.obj");
+  fs::remove(dir / "Child.lumo");
+  fs::remove(dir / "Child.TXT");
+  RunResult run = Compile();
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(ReadBytes(dir / "Child.obj"), child_obj);
+  EXPECT_FALSE(Exists(dir / "Child.TXT"));
+}
+
+TEST_F(VorncTree, FailedWriteKeepsEarlierFilesAndReportsTheTarget) {
+  fs::create_directory(dir / "Top.obj");
+  RunResult run = Compile();
+  ExpectOneErrorLine(run, "write");
+  EXPECT_EQ(FirstLine(run.err), dir / "Top.obj" + ":1:1: error: " + dir / "Top.obj" + ": Is a directory");
+  EXPECT_TRUE(Exists(dir / "Child.obj"));
+}
+
+TEST(Vornc, ErrorLineCountsTabsAndUnderlinesTheExtent) {
+  TempDir dir;
+  fs::copy(std::string(kFixtures) + "/tab_error.lumo", dir / "Tab.lumo");
+  RunResult run = RunVornc({dir / "Tab.lumo"});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.err, dir / "Tab.lumo" +
+                         ":2:17: error: Cannot find .lumo or .obj file for Missing\n"
+                         "\tchild : \"Missing\"\n"
+                         "\t        ^^^^^^^^^\n");
+  EXPECT_FALSE(Exists(dir / "Tab.obj"));
+}
+
+// A lone LF ends a line just as CR LF does.
+TEST(Vornc, CompilerErrorsPointAtTheElementWhateverTheLineEnds) {
+  const std::string source = "CON\n  x = 5\n  x = 6\nPUB main\n";
+  for (bool linefeeds_only : {false, true}) {
+    TempDir dir;
+    std::string path = dir / "Dup.lumo";
+    linefeeds_only ? WriteBytes(path, source) : WriteSource(path, source);
+    RunResult run = RunVornc({path});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err, path + ":3:3: error: Expected a unique constant name or \"#\"\n  x = 6\n  ^\n");
+  }
+}
+
+TEST(Vornc, MissingFileGivesThePlatformMessage) {
+  TempDir dir;
+  RunResult run = RunVornc({dir / "Nope.lumo"});
+  EXPECT_EQ(run.err, dir / "Nope.lumo" + ":1:1: error: " + dir / "Nope.lumo" + ": No such file or directory\n");
+  EXPECT_EQ(run.exit_code, 1);
+}
+
+TEST(Vornc, DatOnlyCompilesWithoutMethods) {
+  TempDir dir;
+  WriteSource(dir / "Asm.lumo", "DAT\n  byte 1, 2, 3\n");
+  RunResult full = RunVornc({dir / "Asm.lumo"});
+  ExpectOneErrorLine(full, "full compile");
+  EXPECT_NE(FirstLine(full.err).find(": error: No PUB routines found"), std::string::npos);
+  RunResult run = RunVornc({"--dat-only", dir / "Asm.lumo"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  std::string obj = ReadBytes(dir / "Asm.obj");
+  EXPECT_EQ(obj.size(), 32u);
+  EXPECT_EQ(obj.substr(0, 4), std::string("\x01\x02\x03\x00", 4));
+}
+
+constexpr int kRandomInputs = 150;
+
+std::string RandomBytes(std::mt19937& random, size_t max_length) {
+  std::string bytes(random() % max_length, '\0');
+  for (char& c : bytes) c = static_cast<char>(random());
+  return bytes;
+}
+
+// Half of the inputs start like a source, so that they get past the first scans.
+TEST(VorncRobustness, ArbitrarySourceBytesGiveOneClearError) {
+  TempDir dir;
+  std::mt19937 random(20240601);
+  const char* prefixes[] = {"", "PUB main\r\n", "CON\r\n  x = ", "DAT\r\n  "};
+  for (int i = 0; i < kRandomInputs; ++i) {
+    WriteBytes(dir / "Random.lumo", prefixes[i % 4] + RandomBytes(random, 400));
+    RunResult run = RunVornc({dir / "Random.lumo"});
+    if (run.exit_code != 0) ExpectOneErrorLine(run, "input " + std::to_string(i) + ": ");
+    EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
+  }
+}
+
+TEST(VorncRobustness, ArbitrarySubObjectBytesGiveOneClearError) {
+  TempDir dir;
+  WriteSource(dir / "Parent.lumo", "OBJ\n  c : \"Child\"\nPUB main\n  c.start\n");
+  std::mt19937 random(7);
+  for (int i = 0; i < kRandomInputs; ++i) {
+    WriteBytes(dir / "Child.obj", RandomBytes(random, 200));
+    RunResult run = RunVornc({dir / "Parent.lumo"});
+    ExpectOneErrorLine(run, "object " + std::to_string(i) + ": ");
+    EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
+  }
+}
+
+}  // namespace
