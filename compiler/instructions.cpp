@@ -1,0 +1,512 @@
+// The instruction encoder. An instruction row gives the opcode, the allowed
+// effects and the operand class; one small encoder per class reads the
+// operands into the long being built.
+#include "instructions.h"
+
+#include <array>
+#include <optional>
+
+#include "const_expr.h"
+#include "dat.h"
+#include "error.h"
+#include "messages.h"
+#include "state.h"
+#include "types.h"
+
+namespace compiler {
+namespace {
+
+constexpr uint32_t kConditionMask = 0xF0000000;
+constexpr uint32_t kConditionShift = 28;
+constexpr uint32_t kNoCondition = 0xF0000000;
+constexpr uint32_t kOpcodeShift = 19;
+constexpr uint32_t kFieldMask = 0x1FF;  // D, S and the 9-bit opcode
+constexpr uint32_t kDShift = 9;
+constexpr uint32_t kImmediateS = 1u << 18;  // I
+constexpr uint32_t kImmediateD = 1u << 19;  // L
+constexpr uint32_t kRelative = 1u << 20;    // R of the address form
+constexpr uint32_t kAddressMask = 0xFFFFF;
+constexpr uint32_t kPointerSelectShift = 21;  // W of LOC and CALLD
+constexpr uint32_t kEffectShift = 19;
+constexpr uint32_t kSelectorShift = 19;
+constexpr uint32_t kAugmentShift = 9;  // a prefix carries bits 31..9
+
+// Row value layout.
+constexpr uint32_t kEffectsShift = 9;
+constexpr uint32_t kEffectsMask = 3;  // bit 0 WZ, bit 1 WC
+constexpr uint32_t kClassShift = 11;
+constexpr uint32_t kClassMask = 0x1F;
+constexpr uint32_t kFirstSubOpcodeClass = 15;
+
+constexpr uint32_t kSharedOpcode = 0x1AC;  // opcode field of the sub-opcode classes
+constexpr uint32_t kAugs = 0x1E0;
+constexpr uint32_t kAugd = 0x1F0;
+constexpr uint32_t kRegisterJump = 0x0AA00000;  // JMP and CALLD through registers
+constexpr uint32_t kRegisterCall = 0x0D600000;  // CALL, CALLA, CALLB through a register
+constexpr uint32_t kCallOpcode = 0x1B4;         // CALLA and CALLB follow four apart
+constexpr uint32_t kCallSubOpcode = 0x29;       // S of the register CALL; CALLA, CALLB follow
+constexpr uint32_t kEventS = 0x23;              // S of the POLL and WAIT instructions
+constexpr uint32_t kRandomDefaultD = 0x1FA;
+constexpr uint32_t kBothEffects = 3;
+
+constexpr uint32_t kPtraAddress = 24;
+constexpr uint32_t kPtrbAddress = 28;
+constexpr uint32_t kFirstPointerRegister = 6;  // PTRA, PTRB, ADRA, ADRB are registers 6 to 9
+constexpr uint32_t kPointerRegisterCount = 4;
+constexpr uint32_t kPointerExpression = 0x100;  // S bit 8 marks a PTRA/PTRB expression
+constexpr uint32_t kPointerB = 0x80;
+constexpr uint32_t kPointerIndexMask = 0x1F;
+
+constexpr int32_t kRelativeMin = -0x400;
+constexpr int32_t kRelativeMax = 0x3FC;
+
+// PUSHA, PUSHB, POPA, POPB by pattern number.
+constexpr std::array<uint32_t, 4> kStackPatterns{0x0C640161, 0x0C6401E1, 0x0B44015F, 0x0B4401DF};
+constexpr uint32_t kFirstPopPattern = 2;
+// RETI0, RETI1, RETI2, (none), ALLOWI, STALLI by pattern number.
+constexpr std::array<uint32_t, 6> kFixedPatterns{0x0AB80000, 0x0AB8000A, 0x0AB8000C, 0, 0x0D600027, 0x0D600227};
+
+// The expression operators that are instructions too; the operator row wins the lookup.
+struct OperatorInstruction {
+  uint8_t type;
+  uint8_t number;
+  uint32_t row;
+};
+constexpr std::array<OperatorInstruction, 4> kOperatorInstructions{{
+    {type_unary, 0x0E, 0x6C4},   // NOT
+    {type_binary, 0x20, 0x6A4},  // AND
+    {type_binary, 0x21, 0x6A8},  // OR
+    {type_binary, 0x22, 0x6AC},  // XOR
+}};
+
+struct Encoding {
+  uint32_t word;     // the instruction long being built
+  uint32_t row;      // the instruction row value
+  uint32_t effects;  // the effects allowed
+};
+
+template <typename T, size_t N>
+const T& RowEntry(const std::array<T, N>& table, uint32_t index) {
+  if (index >= N) Raise(msg_internal);  // a malformed instruction row
+  return table[index];
+}
+
+uint32_t Opcode(const Encoding& e) { return e.row & kFieldMask; }
+uint32_t Condition(const Encoding& e) { return e.word & kConditionMask; }
+uint32_t OperandClass(uint32_t row) { return (row >> kClassShift) & kClassMask; }
+void SetD(Encoding& e, uint32_t value) { e.word |= (value & kFieldMask) << kDShift; }
+void SetS(Encoding& e, uint32_t value) { e.word |= value & kFieldMask; }
+
+std::optional<uint32_t> InstructionRow(const Element& e) {
+  if (e.type == type_asm_inst) return e.value;
+  for (const OperatorInstruction& op : kOperatorInstructions)
+    if (e.type == op.type && (e.value & 0xFF) == op.number) return op.row;
+  return std::nullopt;
+}
+
+// Peeks at the next element's type without consuming it.
+uint8_t NextType() {
+  const uint8_t type = GetElement().type;
+  BackElement();
+  return type;
+}
+
+// ---- operand forms
+
+uint32_t ReadRegister() {
+  const uint32_t address = ResolveDatValue();
+  if (address % 4 != 0) Raise(msg_register_address_must_be_long_aligned);
+  if (address / 4 > kFieldMask) Raise(msg_register_cannot_exceed_1ff);
+  return address / 4;
+}
+
+uint32_t ReadImmediate() {
+  const uint32_t value = ResolveDatValue();
+  if (value > kFieldMask) Raise(msg_constant_must_be_from_0_to_511);
+  return value;
+}
+
+// Appended at once, so the prefix stands before the instruction and moves here.
+void EmitPrefix(const Encoding& e, uint32_t opcode, uint32_t value) {
+  EmitDatLong(Condition(e) | opcode << kOpcodeShift | value >> kAugmentShift);
+}
+
+// reg, #n or ##n: an immediate sets flag, and ##n first appends its prefix.
+uint32_t ReadRegOrImmediate(Encoding& e, uint32_t flag, uint32_t prefix) {
+  if (!CheckPound()) return ReadRegister();
+  e.word |= flag;
+  if (!CheckPound()) return ReadImmediate();
+  const uint32_t value = ResolveDatValue();
+  EmitPrefix(e, prefix, value);
+  return value & kFieldMask;
+}
+
+void ReadSource(Encoding& e) { SetS(e, ReadRegOrImmediate(e, kImmediateS, kAugs)); }
+void ReadDestination(Encoding& e) { SetD(e, ReadRegister()); }
+void ReadImmediateDestination(Encoding& e) { SetD(e, ReadRegOrImmediate(e, kImmediateD, kAugd)); }
+
+// @t: a long offset from the long after the instruction, checked once addresses are final.
+void ReadRelative(Encoding& e) {
+  const uint32_t target = ResolveDatValue();
+  e.word |= kImmediateS;
+  if (!DatFinalSweep()) return SetS(e, target);
+  const int32_t offset = static_cast<int32_t>(target - (DatHere() + 4));
+  if (offset % 4 != 0) Raise(msg_relative_address_is_not_aligned_with_instruction);
+  if (offset < kRelativeMin || offset > kRelativeMax) Raise(msg_relative_address_is_out_of_range);
+  SetS(e, static_cast<uint32_t>(offset / 4));
+}
+
+// @@t: a 20-bit byte offset split between an AUGS prefix and S; here is still
+// the prefix's address, hence the 8.
+void ReadPrefixedRelative(Encoding& e) {
+  const uint32_t target = ResolveDatValue();
+  e.word |= kImmediateS;
+  const uint32_t offset = (DatFinalSweep() ? target - (DatHere() + 8) : target) & kAddressMask;
+  EmitPrefix(e, kAugs, offset);
+  SetS(e, offset);
+}
+
+void ReadBranch(Encoding& e) {
+  if (CheckAtAt()) return ReadPrefixedRelative(e);
+  if (CheckAt()) return ReadRelative(e);
+  SetS(e, ReadRegister());
+}
+
+// #t (absolute) or @t (relative to the next long) as a 20-bit field; false
+// with nothing read when neither follows.
+bool ReadAddress(Encoding& e) {
+  if (CheckPound()) {
+    e.word |= ResolveDatValue() & kAddressMask;
+    return true;
+  }
+  if (!CheckAt()) return false;
+  const uint32_t target = ResolveDatValue();
+  e.word |= kRelative | ((target - (DatHere() + 4)) & kAddressMask);
+  return true;
+}
+
+void ReadSelector(Encoding& e, uint32_t limit, const char* message) {
+  ExpectComma();
+  ExpectPound();
+  const uint32_t selector = ResolveDatValue();
+  if (selector > limit) Raise(message);
+  e.word |= selector << kSelectorShift;
+}
+
+// ---- PTRA/PTRB expressions
+
+enum class Update { none, increment, decrement };
+
+struct PointerShape {
+  uint32_t bits;  // S before an index
+  Update update;
+};
+
+struct IndexRange {
+  int32_t low;
+  int32_t high;
+  const char* message;
+};
+
+// By Update: a decrement's index is stored negated.
+constexpr std::array<IndexRange, 3> kIndexRanges{{
+    {-16, 15, msg_ptra_ptrb_index_constant_must_range_from_minus_16_to_15},
+    {0, 15, msg_ptra_ptrb_index_constant_must_range_from_0_to_15},
+    {0, 16, msg_ptra_ptrb_index_constant_must_range_from_0_to_16},
+}};
+
+bool IsPointerRegister(const Element& e) {
+  return e.type == type_register && (e.value == kPtraAddress || e.value == kPtrbAddress);
+}
+
+PointerShape WithRegister(PointerShape shape, const Element& reg) {
+  shape.bits |= kPointerExpression | (reg.value == kPtrbAddress ? kPointerB : 0);
+  return shape;
+}
+
+PointerShape PreUpdate(uint8_t type) {
+  return type == type_inc ? PointerShape{0x41, Update::increment} : PointerShape{0x5F, Update::decrement};
+}
+
+PointerShape PostUpdate(uint8_t type) {
+  if (type == type_inc) return {0x61, Update::increment};
+  if (type == type_dec) return {0x7F, Update::decrement};
+  BackElement();  // no update: the element belongs to what follows
+  return {0x00, Update::none};
+}
+
+// ++PTRx, --PTRx, PTRx++, PTRx-- or PTRx as S bits 8..0 and the update kind;
+// nothing when the operand has none of these shapes (and nothing is consumed).
+std::optional<PointerShape> ReadPointerShape() {
+  const Element first = GetElement();
+  if (first.type == type_inc || first.type == type_dec) {
+    const Element reg = GetElement();
+    if (IsPointerRegister(reg)) return WithRegister(PreUpdate(first.type), reg);
+    BackElement();
+    BackElement();
+    return std::nullopt;
+  }
+  if (!IsPointerRegister(first)) {
+    BackElement();
+    return std::nullopt;
+  }
+  return WithRegister(PostUpdate(GetElement().type), first);
+}
+
+uint32_t ReadPointerIndex(Update update) {
+  const int32_t index = static_cast<int32_t>(ResolveDatValue());
+  ExpectRightB();
+  const IndexRange& range = kIndexRanges[static_cast<size_t>(update)];
+  if (index < range.low || index > range.high) {
+    RestoreExpSpan();
+    Raise(range.message);
+  }
+  return static_cast<uint32_t>(update == Update::decrement ? -index : index) & kPointerIndexMask;
+}
+
+bool ReadPointer(Encoding& e) {
+  const auto shape = ReadPointerShape();
+  if (!shape) return false;
+  uint32_t s = shape->bits;
+  if (CheckLeftB()) s = (s & ~kPointerIndexMask) | ReadPointerIndex(shape->update);
+  e.word |= kImmediateS;
+  SetS(e, s);
+  return true;
+}
+
+void ReadPointerOrSource(Encoding& e) {
+  if (!ReadPointer(e)) ReadSource(e);
+}
+
+// LOC and CALLD with an address: the register chooses W.
+void ReadPointerAddress(Encoding& e, uint32_t reg) {
+  const uint32_t select = reg - kFirstPointerRegister;
+  if (select < kPointerRegisterCount) {
+    e.word |= select << kPointerSelectShift;
+  } else if (DatFinalSweep()) {
+    RestoreExpSpan();  // mark the register, not the "#" or "@" after it
+    Raise(msg_register_must_be_ptra_ptrb_adra_adrb);
+  }
+  if (!ReadAddress(e)) Raise(msg_expected_pound_or_at);
+}
+
+// ---- operand classes
+
+void EncodeRegSource(Encoding& e) {
+  ReadDestination(e);
+  ExpectComma();
+  ReadSource(e);
+}
+
+void EncodeNibble(Encoding& e) {
+  EncodeRegSource(e);
+  ReadSelector(e, 7, msg_selector_must_be_0_to_7);
+}
+
+void EncodeByte(Encoding& e) {
+  EncodeRegSource(e);
+  ReadSelector(e, 3, msg_selector_must_be_0_to_3);
+}
+
+void EncodeWord(Encoding& e) {
+  EncodeRegSource(e);
+  ReadSelector(e, 1, msg_selector_must_be_0_to_1);
+}
+
+void EncodeRegBranch(Encoding& e) {
+  ReadDestination(e);
+  ExpectComma();
+  ReadBranch(e);
+}
+
+void EncodeDestSource(Encoding& e) {
+  ReadImmediateDestination(e);
+  ExpectComma();
+  ReadSource(e);
+}
+
+void EncodeDestBranch(Encoding& e) {
+  ReadImmediateDestination(e);
+  ExpectComma();
+  ReadBranch(e);
+}
+
+void EncodeRegPointer(Encoding& e) {
+  ReadDestination(e);
+  ExpectComma();
+  ReadPointerOrSource(e);
+}
+
+void EncodeDestPointer(Encoding& e) {
+  ReadImmediateDestination(e);
+  ExpectComma();
+  ReadPointerOrSource(e);
+}
+
+// @end: D counts the longs strictly between the REP and end, minus one.
+void ReadRepeatEnd(Encoding& e) {
+  const uint32_t end = ResolveDatValue();
+  e.word |= kImmediateD;
+  if (!DatFinalSweep()) return;
+  if (end % 4 != 0) Raise(msg_cog_lut_address_must_be_long_aligned);
+  if (end >= kCogLutLimit) Raise(msg_cog_lut_address_must_be_below_400);
+  const int64_t longs = (static_cast<int64_t>(end) - DatHere()) / 4 - 2;
+  if (longs < 0 || longs > kFieldMask) Raise(msg_rep_block_end_is_out_of_range);
+  SetD(e, static_cast<uint32_t>(longs));
+}
+
+void EncodeRepeat(Encoding& e) {
+  if (State().dat.hub_mode) Raise(msg_rep_not_allowed_in_orgh_mode);
+  if (CheckAt())
+    ReadRepeatEnd(e);
+  else
+    ReadImmediateDestination(e);
+  ExpectComma();
+  ReadSource(e);
+}
+
+// The register forms of JMP, CALL and CALLD are other instructions, which take both effects.
+void BecomeRegisterForm(Encoding& e, uint32_t pattern) {
+  e.word = Condition(e) | pattern;
+  e.effects = kBothEffects;
+}
+
+void EncodeJump(Encoding& e) {
+  if (ReadAddress(e)) return;
+  BecomeRegisterForm(e, kRegisterJump);
+  SetS(e, ReadRegister());
+}
+
+void EncodeCall(Encoding& e) {
+  if (ReadAddress(e)) return;
+  const uint32_t sub_opcode = kCallSubOpcode + (Opcode(e) - kCallOpcode) / 4;
+  BecomeRegisterForm(e, kRegisterCall);
+  ReadDestination(e);
+  SetS(e, sub_opcode);
+}
+
+void EncodeCallD(Encoding& e) {
+  const uint32_t reg = ReadRegister();
+  ExpectComma();
+  const uint8_t next = NextType();
+  if (next == type_pound || next == type_at) return ReadPointerAddress(e, reg);
+  BecomeRegisterForm(e, kRegisterJump);
+  SetD(e, reg);
+  SetS(e, ReadRegister());
+}
+
+void EncodeLoc(Encoding& e) {
+  const uint32_t reg = ReadRegister();
+  ExpectComma();
+  ReadPointerAddress(e, reg);
+}
+
+void EncodeAugment(Encoding& e) {
+  ExpectPound();
+  e.word |= ResolveDatValue() >> kAugmentShift;
+}
+
+void EncodeNoOperands(Encoding&) {}
+
+void EncodeRandom(Encoding& e) {
+  if (NextType() == type_asm_effect)
+    SetD(e, kRandomDefaultD);
+  else
+    ReadDestination(e);
+}
+
+void EncodeImmediateD(Encoding& e) { SetD(e, ReadRegOrImmediate(e, kImmediateS, kAugd)); }
+
+void EncodeEvent(Encoding& e) {
+  e.word = Condition(e) | kSharedOpcode << kOpcodeShift | kEventS;
+  SetD(e, Opcode(e));
+}
+
+void EncodeStack(Encoding& e) {
+  const uint32_t pattern = Opcode(e);
+  e.word = Condition(e) | RowEntry(kStackPatterns, pattern);
+  if (pattern < kFirstPopPattern)
+    ReadImmediateDestination(e);
+  else
+    ReadDestination(e);
+}
+
+void EncodeFixed(Encoding& e) { e.word = Condition(e) | RowEntry(kFixedPatterns, Opcode(e)); }
+
+void EncodeNop(Encoding& e) { e.word = 0; }  // whatever the condition
+
+// Indexed by operand class.
+constexpr std::array<void (*)(Encoding&), 23> kOperandClasses{
+    EncodeRegSource,    // 0
+    EncodeNibble,       // 1
+    EncodeByte,         // 2
+    EncodeWord,         // 3
+    EncodeRegBranch,    // 4
+    EncodeDestSource,   // 5
+    EncodeDestBranch,   // 6
+    EncodeRegPointer,   // 7
+    EncodeDestPointer,  // 8
+    EncodeRepeat,       // 9
+    EncodeJump,         // 10
+    EncodeCall,         // 11
+    EncodeCallD,        // 12
+    EncodeLoc,          // 13
+    EncodeAugment,      // 14
+    ReadDestination,    // 15
+    EncodeRandom,       // 16
+    EncodeImmediateD,   // 17
+    EncodeNoOperands,   // 18
+    EncodeEvent,        // 19
+    EncodeStack,        // 20
+    EncodeFixed,        // 21
+    EncodeNop,          // 22
+};
+
+// ---- effects
+
+void ApplyEffect(Encoding& e, const Element& effect) {
+  if (!(e.effects & effect.value)) Raise(msg_this_effect_is_not_allowed_for_this_instruction);
+  e.word |= effect.value << kEffectShift;
+}
+
+void ReadEffects(Encoding& e) {
+  Element effect = GetElement();
+  if (effect.type == type_end) return;
+  if (effect.type != type_asm_effect) Raise(msg_expected_an_assembly_effect_or_end_of_line);
+  for (;;) {
+    ApplyEffect(e, effect);
+    if (!GetCommaOrEnd()) return;
+    effect = GetElement();
+    if (effect.type != type_asm_effect) Raise(msg_expected_an_assembly_effect);
+  }
+}
+
+// The opcode goes into bits 27..19, or for the sub-opcode classes into S.
+uint32_t BaseWord(uint32_t row) {
+  const uint32_t opcode = row & kFieldMask;
+  if (OperandClass(row) < kFirstSubOpcodeClass) return opcode << kOpcodeShift;
+  return kSharedOpcode << kOpcodeShift | opcode;
+}
+
+}  // namespace
+
+bool IsInstructionStart(const Element& e) { return e.type == type_asm_cond || InstructionRow(e); }
+
+void AssembleInstruction() {
+  Encoding e{kNoCondition, 0, 0};
+  Element name = GetElement();
+  if (name.type == type_asm_cond) {
+    e.word = (name.value & 0xF) << kConditionShift;
+    name = GetElement();
+  }
+  const std::optional<uint32_t> row = InstructionRow(name);
+  if (!row) Raise(msg_expected_an_assembly_instruction);
+  e.row = *row;
+  e.effects = (*row >> kEffectsShift) & kEffectsMask;
+  e.word |= BaseWord(*row);
+  RowEntry(kOperandClasses, OperandClass(*row))(e);
+  ReadEffects(e);
+  EmitDatLong(e.word);
+}
+
+}  // namespace compiler

@@ -1,0 +1,16 @@
+// The instruction encoder: one assembly instruction line to its instruction
+// long and the AUGS/AUGD prefixes that large immediates need.
+#pragma once
+
+#include "elements.h"
+
+namespace compiler {
+
+// True for a condition or an instruction, the two ways an instruction line starts.
+bool IsInstructionStart(const Element& e);
+
+// Reads the line from its condition or instruction name through its end and
+// appends the prefixes and the instruction long.
+void AssembleInstruction();
+
+}  // namespace compiler
