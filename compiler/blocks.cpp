@@ -245,7 +245,7 @@ void ScanDatBlockFiles() {
       data.DatFileNames, data.DatFileCount, nullptr, nullptr,
       kMaxDatFiles, msg_limit_of_32_unique_dat_files_exceeded};
   for (;;) {
-    Element element = GetElement();
+    Element element = FindFileOrBlock();
     if (element.type == type_block) {
       BackElement();
       return;

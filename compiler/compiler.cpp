@@ -5,10 +5,11 @@
 #include "state.h"
 
 namespace compiler {
-namespace {
 
 CompilerData compiler_data;
 CompilerState compiler_state;
+
+namespace {
 
 void FinishPass() {
   CompilerData& data = Data();
@@ -19,6 +20,7 @@ void FinishPass() {
 
 void RunPass1() {
   CompilerData& data = Data();
+  ForgetSourceIndex();
   LoadAutoSymbols();
   ClearPubConList();
   data.ListLength = 0;
@@ -65,9 +67,6 @@ void RunGuarded(Pass pass) {
 }
 
 }  // namespace
-
-CompilerState& State() { return compiler_state; }
-CompilerData& Data() { return compiler_data; }
 
 void Raise(const char* message) {
   Data().ErrorMessage = message;

@@ -2,7 +2,9 @@
 // elements, one per call, and the parse operations built on it.
 #include "elements.h"
 
+#include <algorithm>
 #include <bit>
+#include <optional>
 
 #include "error.h"
 #include "floats.h"
@@ -60,9 +62,53 @@ Element EndOfSource(uint32_t pos) {
   return end;
 }
 
+SourceIndex& Index() { return Reader().source_index; }
+
+void MarkDocComment(uint32_t start) {
+  SourceIndex& index = Index();
+  if (!index.recording) return;
+  if (index.doc_comment_count == kMaxSourceMarks) {
+    index.overflow = true;
+    return;
+  }
+  index.doc_comments[index.doc_comment_count++] = start;
+}
+
+void MarkElement(uint32_t before, const Element& e) {
+  SourceIndex& index = Index();
+  if (index.mark_count == kMaxSourceMarks) {
+    index.overflow = true;
+    return;
+  }
+  index.marks[index.mark_count++] = {before, Data().ErrorStart, Data().ErrorFinish, e.type,
+                                     static_cast<uint8_t>(e.value)};
+}
+
+// Called after each element of a read that extends the first one.
+void ExtendIndex(uint32_t before, const Element& e) {
+  SourceIndex& index = Index();
+  index.recording = false;
+  if (e.type == type_block || e.type == type_file) MarkElement(before, e);
+  index.frontier = Reader().element_position;
+  index.frontier_string_state = Reader().string_state;
+  if (e.end_of_source) {
+    index.end_before = before;
+    index.end = Data().ErrorStart;
+    index.complete = true;
+  }
+}
+
+// A place to read again, with no saved element.
+ElementState::Saved SavedPlace(uint32_t position, uint8_t string_state) {
+  ElementState::Saved saved{};
+  saved.position = position;
+  saved.string_state = string_state;
+  return saved;
+}
+
 void SaveForBack() {
   ElementState& reader = Reader();
-  reader.back_ring[reader.back_index] = {reader.element_position, reader.string_state};
+  reader.back_ring[reader.back_index] = SavedPlace(reader.element_position, reader.string_state);
   reader.back_index = (reader.back_index + 1) % reader.back_ring.size();
 }
 
@@ -74,6 +120,7 @@ Element ReadLineComment(uint32_t start) {
   bool doc = At(pos) == '\'';
   if (doc) {
     Reader().doc_seen = true;
+    MarkDocComment(start);
     ++pos;
   }
   for (; At(pos) != 0; ++pos) {
@@ -86,6 +133,7 @@ Element ReadLineComment(uint32_t start) {
 // Returns the position after the closing "}}"; single braces inside are text.
 uint32_t SkipDocBlock(uint32_t pos) {
   Reader().doc_seen = true;
+  MarkDocComment(pos);
   pos += 2;
   if (At(pos) == kCR) ++pos;
   for (;; ++pos) {
@@ -254,6 +302,7 @@ Element ReadDecimal(uint32_t start) {
 // ---- names, strings and operators
 
 Element ReadName(uint32_t start) {
+  Reader().name_written = true;
   std::array<char, 32>& name = Reader().element_name;
   uint32_t pos = start;
   uint32_t length = 0;
@@ -287,6 +336,7 @@ Element ContinueString(uint32_t pos) {
 
 // Longest match first; no operator is longer than two characters.
 Element ReadOperator(uint32_t start) {
+  Reader().name_written = true;
   std::array<char, 32>& name = Reader().element_name;
   name[0] = static_cast<char>(At(start));
   if (At(start + 1) > ' ') {
@@ -348,14 +398,18 @@ void AppendFilenameChar(Filename& out) {
 
 }  // namespace
 
+// Every scan starts here; what earlier reads saved may belong to another text.
 void ResetElement() {
-  Reader().element_position = 0;
-  Reader().string_state = 0;
+  ElementState& reader = Reader();
+  reader.element_position = 0;
+  reader.string_state = 0;
+  for (ElementState::Saved& slot : reader.back_ring) slot.replayable = false;
+  if (reader.source_index.source != Data().Source) ForgetSourceIndex();
 }
 
-Element GetElement() {
-  SaveForBack();
-  uint32_t pos = Reader().element_position;
+namespace {
+
+Element ReadElement(uint32_t pos) {
   if (Reader().string_state != 0) return ContinueString(pos);
   for (;;) {
     uint8_t c = At(pos);
@@ -364,6 +418,118 @@ Element GetElement() {
     if (c > ' ' && c != '{') return ReadToken(pos);
     pos = c == '{' ? SkipBlockComment(pos) : pos + 1;
   }
+}
+
+void SetElementName(const char* name) {
+  std::array<char, 32>& element_name = Reader().element_name;
+  for (uint32_t i = 0; (element_name[i] = name[i]) != 0; ++i) {
+  }
+}
+
+// Leaves the reader as a read of every element up to this mark would.
+Element JumpTo(const SourceMark& mark) {
+  static constexpr const char* kDesignatorNames[] = {"CON", "VAR", "DAT", "OBJ", "PUB", "PRI", "DEV"};
+  ElementState& reader = Reader();
+  reader.element_position = mark.before;
+  reader.string_state = 0;
+  SaveForBack();
+  reader.element_position = mark.finish;
+  Mark(mark.start, mark.finish);
+  SetElementName(mark.type == type_file ? "FILE" : kDesignatorNames[mark.value]);
+  return {mark.type, mark.value, false};
+}
+
+Element JumpToEnd() {
+  const SourceIndex& index = Index();
+  Reader().element_position = index.end_before;
+  Reader().string_state = 0;
+  SaveForBack();
+  Reader().element_position = index.end;
+  Mark(index.end, index.end);
+  return {type_end, 0, true};
+}
+
+// The first mark at or after the reader that `wanted` accepts (null at the end
+// of the source), or nothing when the index cannot tell.
+template <typename Wanted>
+std::optional<const SourceMark*> FindIndexed(Wanted wanted) {
+  const SourceIndex& index = Index();
+  if (!index.complete || index.overflow || Reader().doc_copy) return std::nullopt;
+  uint32_t from = Reader().element_position;
+  auto first = index.marks.begin();
+  auto last = first + index.mark_count;
+  auto mark = std::lower_bound(first, last, from, [](const SourceMark& m, uint32_t pos) { return m.start < pos; });
+  mark = std::find_if(mark, last, wanted);
+  uint32_t until = mark == last ? index.end : mark->start;
+  auto docs = index.doc_comments.begin();
+  auto doc = std::lower_bound(docs, docs + index.doc_comment_count, from);
+  if (doc != docs + index.doc_comment_count && *doc < until) Reader().doc_seen = true;
+  return mark == last ? nullptr : &*mark;
+}
+
+// Reading is a function of the place, the string state and the symbol table, so a
+// saved read of the same place can stand in for the scan. Copied documentation
+// must be copied again, so nothing is replayed while copying.
+bool CanReplay(const ElementState::Saved& slot, uint32_t pos) {
+  return slot.replayable && slot.position == pos && slot.string_state == Reader().string_state &&
+         slot.symbol_generation == State().symbols.generation && !Reader().doc_copy;
+}
+
+Element Replay(const ElementState::Saved& slot) {
+  ElementState& reader = Reader();
+  reader.element_position = slot.finish;
+  reader.string_state = slot.string_state_after;
+  if (slot.names_it) reader.element_name = slot.name;
+  if (slot.saw_doc) reader.doc_seen = true;
+  Mark(slot.start, slot.finish);
+  return slot.element;
+}
+
+Element ReadAndSave(ElementState::Saved& slot, uint32_t pos) {
+  ElementState& reader = Reader();
+  SourceIndex& index = Index();
+  slot.position = pos;
+  slot.string_state = reader.string_state;
+  slot.replayable = false;
+  bool doc_seen_before = reader.doc_seen;
+  reader.doc_seen = false;
+  reader.name_written = false;
+  index.recording = !index.complete && pos == index.frontier && reader.string_state == index.frontier_string_state;
+  Element e = ReadElement(pos);
+  if (index.recording) ExtendIndex(pos, e);
+  slot.replayable = true;
+  slot.symbol_generation = State().symbols.generation;
+  slot.element = e;
+  slot.start = Data().ErrorStart;
+  slot.finish = reader.element_position;
+  slot.string_state_after = reader.string_state;
+  slot.names_it = reader.name_written;
+  if (slot.names_it) slot.name = reader.element_name;
+  slot.saw_doc = reader.doc_seen;
+  reader.doc_seen = reader.doc_seen || doc_seen_before;
+  return e;
+}
+
+}  // namespace
+
+void ForgetSourceIndex() {
+  SourceIndex& index = Index();
+  index.mark_count = 0;
+  index.doc_comment_count = 0;
+  index.frontier = 0;
+  index.frontier_string_state = 0;
+  index.complete = false;
+  index.overflow = false;
+  index.source = Data().Source;
+}
+
+Element GetElement() {
+  ElementState& reader = Reader();
+  ElementState::Saved& slot = reader.back_ring[reader.back_index];
+  reader.back_index = (reader.back_index + 1) % reader.back_ring.size();
+  uint32_t pos = reader.element_position;
+  if (CanReplay(slot, pos)) return Replay(slot);
+  return ReadAndSave(slot, pos);
 }
 
 void BackElement() {
@@ -383,14 +549,32 @@ void ComputeColumn() {
 }
 
 bool FindBlock(uint8_t block) {
-  for (;;) {
-    Element e = GetElement();
-    if (e.end_of_source) return false;
-    if (e.type == type_block && e.value == block) break;
+  auto wanted = [block](const SourceMark& m) { return m.type == type_block && m.value == block; };
+  if (std::optional<const SourceMark*> mark = FindIndexed(wanted)) {
+    if (!*mark) {
+      JumpToEnd();
+      return false;
+    }
+    JumpTo(**mark);
+  } else {
+    for (;;) {
+      Element e = GetElement();
+      if (e.end_of_source) return false;
+      if (e.type == type_block && e.value == block) break;
+    }
   }
   ComputeColumn();
   if (Reader().element_column != 1) Raise(msg_block_designator_must_be_in_first_column);
   return true;
+}
+
+Element FindFileOrBlock() {
+  if (std::optional<const SourceMark*> mark = FindIndexed([](const SourceMark&) { return true; }))
+    return *mark ? JumpTo(**mark) : JumpToEnd();
+  for (;;) {
+    Element e = GetElement();
+    if (e.end_of_source || e.type == type_block || e.type == type_file) return e;
+  }
 }
 
 void ExpectLeft() { Expect(type_left, msg_expected_left); }

@@ -25,7 +25,10 @@ struct CompilerState {
   MethodState methods;
 };
 
-CompilerState& State();
-CompilerData& Data();
+// Defined once in compiler.cpp; inline accessors keep the reader's inner loops fast.
+extern CompilerState compiler_state;
+extern CompilerData compiler_data;
+inline CompilerState& State() { return compiler_state; }
+inline CompilerData& Data() { return compiler_data; }
 
 }  // namespace compiler

@@ -144,6 +144,7 @@ void EnterSymbol(uint8_t type, uint32_t value) {
   for (uint32_t i = value_bytes; i-- > 0;) *entry++ = static_cast<uint8_t>(value >> (8 * i));
   *entry = type;
   table.symbol_fill += 2 + name.length + value_bytes;
+  ++table.generation;
   IndexEntry(offset);
 }
 
@@ -188,6 +189,7 @@ void SetSymbolFill(uint32_t fill) {
   while (table.indexed_count > 0 && table.entry_offset[table.indexed_count - 1] >= fill)
     PopIndexedEntry();
   table.symbol_fill = fill;
+  ++table.generation;
 }
 
 bool IsWordChar(uint8_t c) {

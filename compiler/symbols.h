@@ -37,6 +37,7 @@ struct SymbolState {
   std::array<uint16_t, kMaxSymbolEntries> entry_next;
   std::array<uint16_t, kMaxSymbolEntries> entry_offset;
   uint32_t indexed_count;  // entries in the index, in the order entered
+  uint32_t generation;     // changes whenever an entry is entered or released
 };
 
 enum class ObjectSymbolKind { method, constant };
