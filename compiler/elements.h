@@ -7,7 +7,8 @@
 
 namespace compiler {
 
-struct Element {
+// Packed so that it comes back from GetElement in one register.
+struct [[gnu::packed]] Element {
   uint8_t type;
   uint32_t value;
   bool end_of_source;
