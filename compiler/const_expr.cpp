@@ -397,10 +397,24 @@ void ParseTerm() {
   }
 }
 
+bool NoOperatorFollows() {
+  const ExprState& x = Expr();
+  return x.exp_no_operator_known && x.exp_no_operator_at == State().elements.element_position &&
+         State().elements.string_state == 0;
+}
+
+// Only an element that is neither an operator nor "?" ends every level alike.
+void RememberNoOperator(const Element& e) {
+  ExprState& x = Expr();
+  x.exp_no_operator_known = e.type != type_binary && e.type != type_question && State().elements.string_state == 0;
+  x.exp_no_operator_at = State().elements.element_position;
+}
+
 void ParseLevel(uint32_t level) {
   if (level == 0) return ParseTerm();
   ParseLevel(level - 1);
   for (;;) {
+    if (NoOperatorFollows()) return;
     const Element e = ReadElement();
     if (e.type == type_binary) {
       // Checked even when the operator belongs to an outer level.
@@ -413,6 +427,7 @@ void ParseLevel(uint32_t level) {
       return ParseConditional();  // conditionals nest to the right
     }
     BackElement();
+    RememberNoOperator(e);
     return;
   }
 }
@@ -426,6 +441,7 @@ ExpResult ResolveExp(uint8_t flags, bool integer_only) {
   x.exp_count = 0;
   x.exp_depth = 0;
   x.exp_started = false;
+  x.exp_no_operator_known = false;
   ParseLevel(kTopLevel);
   // Backing over the element that ended the expression leaves the reader at its end.
   x.exp_span_finish = State().elements.element_position;
