@@ -1,6 +1,7 @@
-// Times an assembly-only compile of a generated 20,000-line TWAM source and, in
-// the same run, GNU as on a 20,000-line x86 source of the same shape (labels,
-// register and immediate operands, short branches, data lines, comments).
+// Times an assembly-only compile of a generated 20,000-line TWAM source (in this
+// process, then vornc as a whole process) and, in the same run, GNU as on a
+// 20,000-line x86 source of the same shape (labels, register and immediate
+// operands, short branches, data lines, comments).
 //   asm_bench [repetitions]
 #include <chrono>
 #include <cstdio>
@@ -83,16 +84,24 @@ int main(int argc, char** argv) {
   if (vorn_ms < 0) return 1;
   std::printf("vorn  %d lines  %9.3f ms/compile  (image %u bytes)\n", kLines, vorn_ms, data.ObjLength);
 
+  // Both tools as whole processes, reading their source and writing their output.
+  const std::string twam_path = "/tmp/vorn_asm_bench.lumo";
   const std::string x86_path = "/tmp/vorn_asm_bench.s";
+  std::ofstream(twam_path) << twam;
   std::ofstream(x86_path) << Generate(kX86, "        .text");
-  const std::string command = "as --32 -o /dev/null " + x86_path;
-  double as_ms = MillisecondsPerRun(repetitions, [&] { return std::system(command.c_str()) == 0; });
-  std::remove(x86_path.c_str());
-  if (as_ms < 0) {
-    std::fputs("GNU as is not available or failed; no ratio\n", stderr);
+  const std::string vornc = build::ExecutableDirectory() + "vornc --dat-only " + twam_path;
+  const std::string as = "as --32 -o /tmp/vorn_asm_bench.o " + x86_path;
+  double vornc_ms = MillisecondsPerRun(repetitions, [&] { return std::system(vornc.c_str()) == 0; });
+  double as_ms = MillisecondsPerRun(repetitions, [&] { return std::system(as.c_str()) == 0; });
+  for (const char* path : {"/tmp/vorn_asm_bench.lumo", "/tmp/vorn_asm_bench.s", "/tmp/vorn_asm_bench.o",
+                           "/tmp/vorn_asm_bench.obj", "/tmp/vorn_asm_bench.TXT"})
+    std::remove(path);
+  if (vornc_ms < 0 || as_ms < 0) {
+    std::fputs("vornc or GNU as failed; no ratio\n", stderr);
     return 1;
   }
+  std::printf("vornc %d lines  %9.3f ms/run (a whole process)\n", kLines, vornc_ms);
   std::printf("as    %d lines  %9.3f ms/run (a whole process)\n", kLines, as_ms);
-  std::printf("ratio vorn/as    %6.3f\n", vorn_ms / as_ms);
+  std::printf("ratio vornc/as   %6.3f\n", vornc_ms / as_ms);
   return 0;
 }

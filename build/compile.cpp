@@ -27,18 +27,22 @@ uint32_t HeaderWord(const uint8_t* obj, size_t offset) { return obj[offset] | ob
 
 }  // namespace
 
-PlainTextBuffer::PlainTextBuffer() : text_(kTextAreaSize + 1, 0) {}
+PlainTextBuffer::PlainTextBuffer() : text_(std::make_unique_for_overwrite<uint8_t[]>(kTextAreaSize + 1)) {
+  text_[0] = 0;
+}
 
 void PlainTextBuffer::LoadEditorFile(const std::string& path) {
-  size_t length = StripLinefeeds(text_.data(), ReadFileInto(path, text_.data(), kTextAreaSize));
+  size_t length = StripLinefeeds(text_.get(), ReadFileInto(path, text_.get(), kTextAreaSize));
   text_[length] = 0;
   file_name_ = path;
 }
 
-TextAreas::TextAreas(CompilerData& data) : list_(kTextAreaSize), doc_(kTextAreaSize) {
-  data.ListBuffer = list_.data();
+TextAreas::TextAreas(CompilerData& data)
+    : list_(std::make_unique_for_overwrite<uint8_t[]>(kTextAreaSize)),
+      doc_(std::make_unique_for_overwrite<uint8_t[]>(kTextAreaSize)) {
+  data.ListBuffer = list_.get();
   data.ListLimit = kTextAreaSize;
-  data.DocBuffer = doc_.data();
+  data.DocBuffer = doc_.get();
   data.DocLimit = kTextAreaSize;
 }
 

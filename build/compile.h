@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,11 +61,12 @@ class PlainTextBuffer : public TextBuffer {
  public:
   PlainTextBuffer();
   void LoadEditorFile(const std::string& path) override;
-  const uint8_t* CompilerText() override { return text_.data(); }
+  const uint8_t* CompilerText() override { return text_.get(); }
   const std::string& CurrentFileName() const override { return file_name_; }
 
  private:
-  std::vector<uint8_t> text_;
+  // Left uninitialised: only what a file fills is ever touched.
+  std::unique_ptr<uint8_t[]> text_;
   std::string file_name_;
 };
 
@@ -74,8 +76,8 @@ class TextAreas {
   explicit TextAreas(CompilerData& data);
 
  private:
-  std::vector<uint8_t> list_;
-  std::vector<uint8_t> doc_;
+  std::unique_ptr<uint8_t[]> list_;
+  std::unique_ptr<uint8_t[]> doc_;
 };
 
 class CompileOrchestration {
