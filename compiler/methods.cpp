@@ -7,6 +7,7 @@
 #include "messages.h"
 #include "object.h"
 #include "state.h"
+#include "statements.h"
 #include "symbols.h"
 #include "types.h"
 
@@ -94,6 +95,69 @@ bool ScanMethodSweep(uint8_t block) {
   return found;
 }
 
+// ---- pass 2
+
+void EnterLocal(const char* message, uint32_t number) {
+  if (GetElement().type != type_undefined) Raise(message);
+  CopyName();
+  EnterAndListSymbol(type_loc_long, number);
+}
+
+void EnterParameters() {
+  if (!CheckLeft()) return;
+  do {
+    EnterLocal(msg_expected_a_unique_parameter_name, Method().next_local++);
+  } while (GetCommaOrRight());
+}
+
+// A result name is a second name for local 0, which RESULT always denotes.
+void EnterResult() {
+  if (!CheckColon()) return;
+  Element result = GetElement();
+  if (result.type == type_loc_long && result.value == 0) return;
+  BackElement();
+  EnterLocal(msg_expected_a_unique_result_name, 0);
+}
+
+// Pass 1 checked the closing bracket of an array.
+void EnterLocals() {
+  if (!GetPipeOrEnd()) return;
+  do {
+    EnterLocal(msg_expected_a_unique_variable_name, Method().next_local);
+    uint32_t size = 1;
+    if (CheckLeftB()) {
+      size = ResolveExp(0, true).value;
+      GetElement();
+    }
+    Method().next_local += size;
+  } while (GetCommaOrEnd());
+}
+
+// The entry is the one pass 1 emitted for this method number, which holds in
+// an assembly-only compile too, where the table starts at offset 0.
+void SetCodeOffset(uint32_t method, uint32_t code_offset) {
+  uint8_t* entry = &Data().Obj[(method & 0xFF) * 4];
+  for (uint32_t i = 0; i < 3; ++i) entry[i] |= static_cast<uint8_t>(code_offset >> (8 * i));
+}
+
+void CompileMethod() {
+  uint32_t fill = State().symbols.symbol_fill;
+  uint32_t code_offset = Data().ObjLength;
+  uint32_t method = GetElement().value;
+  Method().next_local = 1;
+  EnterParameters();
+  EnterResult();
+  EnterLocals();
+  SetCodeOffset(method, code_offset);
+  CompileMethodBody();
+  SetSymbolFill(fill);
+}
+
+void CompileMethodSweep(uint8_t block) {
+  ResetElement();
+  while (FindBlock(block)) CompileMethod();
+}
+
 }  // namespace
 
 void ScanMethods() {
@@ -101,6 +165,9 @@ void ScanMethods() {
   ScanMethodSweep(block_pri);
 }
 
-void CompileMethods() {}
+void CompileMethods() {
+  CompileMethodSweep(block_pub);
+  CompileMethodSweep(block_pri);
+}
 
 }  // namespace compiler

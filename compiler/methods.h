@@ -11,6 +11,7 @@ inline constexpr uint32_t kMethodTableLimit = 1024;  // body header + 255 entrie
 struct MethodState {
   uint8_t param_count;
   uint8_t local_count;
+  uint32_t next_local;  // pass 2: the number the next parameter or local gets
 };
 
 // Pass 1: method numbers, symbols, method-table entries and PUB/CON records.

@@ -7,9 +7,11 @@
 #include "const_expr.h"
 #include "dat.h"
 #include "elements.h"
+#include "expressions.h"
 #include "listing.h"
 #include "methods.h"
 #include "object.h"
+#include "statements.h"
 #include "symbols.h"
 
 namespace compiler {
@@ -23,6 +25,8 @@ struct CompilerState {
   OutputState output;
   DatState dat;
   MethodState methods;
+  BytecodeState bytecode;
+  NestState nest;
 };
 
 // Defined once in compiler.cpp; inline accessors keep the reader's inner loops fast.

@@ -1,0 +1,523 @@
+// The expression compiler: precedence climbing over levels 0 (terms) to 12
+// (the conditional), emitting each operator after its operands.
+#include "expressions.h"
+
+#include "const_expr.h"
+#include "error.h"
+#include "messages.h"
+#include "object.h"
+#include "operands.h"
+#include "state.h"
+#include "statements.h"
+#include "symbols.h"
+#include "types.h"
+
+namespace compiler {
+namespace {
+
+constexpr uint32_t kTopLevel = 12;
+constexpr uint32_t kConditionalLevel = 11;
+constexpr uint32_t kMaxTermDepth = 256;
+constexpr uint32_t kMaxPointerArguments = 15;
+constexpr uint32_t kMaxPointedMethod = 63;
+constexpr uint32_t kFloatSign = 0x80000000;
+constexpr uint8_t kFirstComparison = 0x3E;  // operators from here on have no assignment form
+constexpr uint32_t kLookupSlots = 1;
+
+// Operator numbers the compiler must recognise.
+enum : uint8_t { op_add = 0x04, op_subtract = 0x05, op_bit_not = 0x0F };
+
+enum : uint8_t {
+  op_negate = 0x0F,
+  op_conditional = 0xF7,
+  op_string = 0x87,
+  op_string_field = 0x80,
+  op_atat = 0x97,
+  op_lookup_value = 0xE0,  // + 2 for LOOKDOWN, + 1 for a range
+  op_lookup_end = 0xE4,
+  op_call_object = 0xCD,   // + 1 with a method index, + 2 with an object index
+  op_call_own = 0xD1,      // + 1 with a method index
+  op_call_pointer = 0xD3,
+  op_pointer_own = 0xD8,
+  op_pointer_object = 0xD9,
+  op_pointer_object_indexed = 0xDA,
+  op_pointer_method = 0xDB,  // + 1 with a method index
+};
+
+// Call frames: the result used or not, with or without an abort trap.
+enum : uint8_t {
+  frame_statement = 0xC9,
+  frame_value = 0xCA,
+  frame_trap_statement = 0xCB,
+  frame_trap_value = 0xCC,
+};
+
+// Sub-operations of a modify access.
+enum : uint8_t {
+  sub_assign_value = 0x02,
+  sub_clear_value = 0x08,
+  sub_set_value = 0x0C,
+  sub_bit_not_value = 0x10,
+  sub_increment = 0x14,
+  sub_pre_increment_value = 0x16,
+  sub_post_increment_value = 0x18,
+  sub_decrement = 0x1C,
+  sub_pre_decrement_value = 0x1E,
+  sub_post_decrement_value = 0x20,
+  sub_statement_bang = 0x34,  // the statement x! applies NOT in place
+  sub_operator_statement = 1,  // op × 4 + 1
+  sub_operator_value = 3,      // op × 4 + 3
+};
+
+BytecodeState& Code() { return State().bytecode; }
+
+uint8_t OperatorNumber(uint32_t value) { return value & 0xFF; }
+uint8_t Level(uint32_t value) { return (value >> 8) & 0xFF; }
+uint8_t Bytecode(uint32_t value) { return (value >> 16) & 0xFF; }
+uint8_t LowByte(uint32_t value) { return value & 0xFF; }
+uint8_t SecondByte(uint32_t value) { return (value >> 8) & 0xFF; }
+
+bool IsBinary(const Element& e, uint8_t number) {
+  return e.type == type_binary && OperatorNumber(e.value) == number;
+}
+
+bool CheckEqual() {
+  if (GetElement().type == type_equal) return true;
+  BackElement();
+  return false;
+}
+
+// A binary operator with an assignment form, when "=" follows it.
+bool IsOperatorAssignment(const Element& e) {
+  return e.type == type_binary && Bytecode(e.value) < kFirstComparison && CheckEqual();
+}
+
+void CompileLevel(uint32_t level);
+void CompileTerm();
+
+// ---- source spots compiled later (indexes of calls, the pointer of "~")
+
+struct Deferred {
+  bool present;
+  SourcePlace mark;
+};
+
+Deferred PassOverExpression() {
+  Deferred spot{true, MarkSource()};
+  DryCompile([] { CompileExpression(); });
+  return spot;
+}
+
+Deferred PassOverIndex() {
+  if (!CheckLeftB()) return {false, {}};
+  Deferred spot = PassOverExpression();
+  ExpectRightB();
+  return spot;
+}
+
+void CompileDeferred(const Deferred& spot) {
+  if (!spot.present) return;
+  SourcePlace back = MarkSource();
+  ReturnToSource(spot.mark);
+  CompileExpression();
+  ReturnToSource(back);
+}
+
+void CompileIndexExpression() {
+  CompileExpression();
+  ExpectRightB();
+}
+
+// ---- calls
+
+void CompileArguments(uint32_t count) {
+  if (count == 0) return;
+  ExpectLeft();
+  for (uint32_t i = 1; i <= count; ++i) {
+    CompileExpression();
+    if (i < count)
+      ExpectComma();
+    else
+      ExpectRight();
+  }
+}
+
+void CompileMethodCall(uint32_t method, uint8_t frame) {
+  EmitByte(frame);
+  Deferred index = PassOverIndex();
+  CompileArguments(SecondByte(method));
+  CompileDeferred(index);
+  EmitByte(op_call_own + index.present);
+  EmitByte(LowByte(method));
+}
+
+void CompileObjectCall(uint32_t object, uint8_t frame) {
+  EmitByte(frame);
+  Deferred object_index = PassOverIndex();
+  ExpectDot();
+  uint32_t method = FindObjectSymbol(ObjectSymbolKind::method, SecondByte(object)).value;
+  Deferred method_index = PassOverIndex();
+  CompileArguments(SecondByte(method));
+  CompileDeferred(method_index);
+  CompileDeferred(object_index);
+  EmitByte(op_call_object + method_index.present + 2 * object_index.present);
+  EmitByte(LowByte(object));
+  EmitByte(LowByte(method));
+}
+
+// The pointer is a whole expression, compiled after the arguments.
+void CompilePointerCall(uint8_t frame) {
+  EmitByte(frame);
+  Deferred pointer = PassOverExpression();
+  if (CheckLeft()) {
+    uint32_t count = 0;
+    do {
+      if (++count > kMaxPointerArguments) Raise(msg_limit_of_15_parameters_exceeded);
+      CompileExpression();
+    } while (GetCommaOrRight());
+  }
+  CompileDeferred(pointer);
+  EmitByte(op_call_pointer);
+}
+
+// True when the element begins a call of the given frame.
+bool CompileCall(const Element& e, uint8_t frame) {
+  switch (e.type) {
+    case type_obj: CompileObjectCall(e.value, frame); return true;
+    case type_sub: CompileMethodCall(e.value, frame); return true;
+    case type_tilde: CompilePointerCall(frame); return true;
+    default: return false;
+  }
+}
+
+void CompileAbortTrap(uint8_t frame) {
+  if (!CompileCall(GetElement(), frame)) Raise(msg_expected_a_subroutine_object_name_or_tilde);
+}
+
+void CompileBuiltIn(uint32_t row) {
+  CompileArguments(SecondByte(row));
+  EmitByte(LowByte(row));
+}
+
+// ---- "@": method pointers and addresses
+
+void CompilePointedMethod(uint32_t method) {
+  if (LowByte(method) > kMaxPointedMethod) Raise(msg_subroutine_pointed_to_must_be_1st_63rd_pub_pri);
+  bool indexed = CheckLeftB();
+  if (indexed) CompileIndexExpression();
+  EmitByte(op_pointer_method + indexed);
+  EmitByte(LowByte(method));
+}
+
+void CompileObjectPointer(uint32_t object) {
+  if (CheckLeftB()) {
+    CompileIndexExpression();
+    EmitByte(op_pointer_object_indexed);
+  } else {
+    EmitByte(op_pointer_object);
+  }
+  EmitByte(LowByte(object));
+  ExpectDot();
+  CompilePointedMethod(FindObjectSymbol(ObjectSymbolKind::method, SecondByte(object)).value);
+}
+
+void CompileAt() {
+  Element e = GetElement();
+  if (e.type == type_sub) {
+    EmitByte(op_pointer_own);
+    return CompilePointedMethod(e.value);
+  }
+  if (e.type == type_obj) return CompileObjectPointer(e.value);
+  CompileAddress(ExpectVariable(e));
+}
+
+// ---- LOOKUP and STRING
+
+void CompileLookupRoutine() {
+  uint8_t flavour = InnermostBlock().variant;
+  CompileLabelAddress(LabelValue(0));
+  ExpectLeft();
+  CompileExpression();
+  ExpectColon();
+  CompileConstant(flavour % 2);  // the Z forms count from 0
+  uint8_t item_op = op_lookup_value + 2 * (flavour / 2);
+  do {
+    CompileExpression();
+    bool range = CheckDotDot();
+    if (range) CompileExpression();
+    EmitByte(item_op + range);
+  } while (GetCommaOrRight());
+  EmitByte(op_lookup_end);
+  SetLabel(0);
+}
+
+void CompileLookup(uint32_t flavour) {
+  CompileBlock(BlockKind::lookup, kLookupSlots, 0, static_cast<uint8_t>(flavour), CompileLookupRoutine);
+}
+
+// Strings are found again by their key, so a repeated compile rewrites the
+// same pool bytes in place.
+uint32_t EnterString(uint32_t key) {
+  BytecodeState& code = Code();
+  for (uint32_t i = 0; i < code.string_count; ++i) {
+    if (code.string_key[i] != key) continue;
+    code.pool_length = code.string_start[i];
+    return i;
+  }
+  if (code.string_count == kMaxStrings) Raise(msg_too_many_string_constants);
+  uint32_t i = code.string_count++;
+  code.string_key[i] = key;
+  code.string_start[i] = code.pool_length;
+  code.string_field[i] = 0;
+  return i;
+}
+
+void AppendPoolByte(uint8_t b) {
+  BytecodeState& code = Code();
+  if (code.pool_length == kStringPoolSize) Raise(msg_too_many_string_constant_characters);
+  code.string_pool[code.pool_length++] = b;
+}
+
+void CompileString() {
+  if (Code().string_allowed == 0) Raise(msg_string_not_allowed_here);
+  MarkUncacheable();
+  ExpectLeft();
+  uint32_t string = EnterString(Data().ErrorStart);
+  do {
+    ExpResult c = ResolveExp(0, false);
+    if (c.is_float || c.value == 0 || c.value > 255) Raise(msg_string_characters_must_range_from_1_to_255);
+    AppendPoolByte(static_cast<uint8_t>(c.value));
+  } while (GetCommaOrRight());
+  AppendPoolByte(0);
+  EmitByte(op_string);
+  if (Code().string_record) Code().string_field[string] = Data().ObjLength;
+  EmitByte(op_string_field);
+  EmitByte(0);
+}
+
+// ---- terms
+
+void CompileConstantTerm() {
+  ExpectLeft();
+  uint32_t value = ResolveExp(0, false).value;
+  ExpectRight();
+  CompileConstant(value);
+}
+
+// The resolver reads the whole constant expression from the keyword on.
+void CompileConversionTerm() {
+  BackElement();
+  CompileConstant(ResolveExp(0, false).value);
+}
+
+void CompileObjectTerm(uint32_t object) {
+  if (!CheckPound()) return CompileObjectCall(object, frame_value);
+  CompileConstant(FindObjectSymbol(ObjectSymbolKind::constant, SecondByte(object)).value);
+}
+
+void CompileModifyNext(uint8_t sub_operation) {
+  CompileVariable(ExpectVariable(GetElement()), Access::modify, sub_operation);
+}
+
+// A variable read, or modified in place with the new value left on the stack.
+void CompileVariableTerm(const Element& first) {
+  Variable v;
+  if (!ScanVariable(first, v)) Raise(msg_expected_an_expression_term);
+  Element next = GetElement();
+  switch (next.type) {
+    case type_inc: return CompileVariable(v, Access::modify, sub_post_increment_value);
+    case type_dec: return CompileVariable(v, Access::modify, sub_post_decrement_value);
+    case type_tilde: return CompileVariable(v, Access::modify, sub_clear_value);
+    case type_tiltil: return CompileVariable(v, Access::modify, sub_set_value);
+    case type_assign:
+      CompileExpression();
+      return CompileVariable(v, Access::modify, sub_assign_value);
+    default: break;
+  }
+  if (next.type == type_unary && OperatorNumber(next.value) == op_bit_not)
+    return CompileVariable(v, Access::modify, sub_bit_not_value);
+  if (IsOperatorAssignment(next)) {
+    CompileExpression();
+    return CompileVariable(v, Access::modify, Bytecode(next.value) * 4 + sub_operator_value);
+  }
+  BackElement();
+  CompileVariable(v, Access::read);
+}
+
+void CompileTermByKind(const Element& e) {
+  switch (e.type) {
+    case type_con:
+    case type_con_float: return CompileConstant(e.value);
+    case type_constant: return CompileConstantTerm();
+    case type_float:
+    case type_round:
+    case type_trunc: return CompileConversionTerm();
+    case type_string: return CompileString();
+    case type_back: return CompileAbortTrap(frame_trap_value);
+    case type_obj: return CompileObjectTerm(e.value);
+    case type_sub: return CompileMethodCall(e.value, frame_value);
+    case type_tilde: return CompilePointerCall(frame_value);
+    case type_lookup: return CompileLookup(e.value);
+    case type_i_value: return CompileBuiltIn(e.value);
+    case type_math: return EmitByte(LowByte(e.value));
+    case type_at: return CompileAt();
+    case type_inc: return CompileModifyNext(sub_pre_increment_value);
+    case type_dec: return CompileModifyNext(sub_pre_decrement_value);
+    default: return CompileVariableTerm(e);
+  }
+}
+
+// A "-" before a constant folds into it.
+void CompileNegation() {
+  Element next = GetElement();
+  if (next.type == type_con) return CompileConstant(0u - next.value);
+  if (next.type == type_con_float) return CompileConstant(next.value ^ kFloatSign);
+  BackElement();
+  CompileTerm();
+  EmitByte(op_negate);
+}
+
+void CompileSignedTerm() {
+  Element e = GetElement();
+  while (IsBinary(e, op_add)) e = GetElement();
+  if (IsBinary(e, op_subtract)) return CompileNegation();
+  switch (e.type) {
+    case type_atat:
+      CompileTerm();
+      EmitByte(op_atat);
+      return EmitByte(0);
+    case type_unary:
+      CompileLevel(Level(e.value));
+      return EmitByte(Bytecode(e.value));
+    case type_left:
+      CompileLevel(kTopLevel);
+      return ExpectRight();
+    default: return CompileTermByKind(e);
+  }
+}
+
+void CompileTerm() {
+  BytecodeState& code = Code();
+  if (++code.term_depth > kMaxTermDepth) Raise(msg_expression_is_too_complex);
+  CompileSignedTerm();
+  --code.term_depth;
+}
+
+void CompileConditional() {
+  CompileLevel(kTopLevel);
+  ExpectColon();
+  CompileLevel(kTopLevel);
+  EmitByte(op_conditional);
+}
+
+void CompileLevel(uint32_t level) {
+  if (level == 0) return CompileTerm();
+  CompileLevel(level - 1);
+  for (;;) {
+    Element e = GetElement();
+    if (e.type == type_question && level - 1 == kConditionalLevel) return CompileConditional();
+    if (e.type != type_binary || Level(e.value) != level - 1) return BackElement();
+    CompileLevel(level - 1);
+    EmitByte(Bytecode(e.value));
+  }
+}
+
+// ---- simple statements
+
+// Steps back so that the error marks the variable's last element.
+[[noreturn]] void RaiseNeedsOperator() {
+  BackElement();
+  BackElement();
+  GetElement();
+  Raise(msg_variable_needs_an_operator);
+}
+
+void CompileVariableStatement(const Element& first) {
+  Variable v;
+  if (!ScanVariable(first, v)) Raise(msg_expected_an_instruction_or_variable);
+  Element next = GetElement();
+  switch (next.type) {
+    case type_inc: return CompileVariable(v, Access::modify, sub_increment);
+    case type_dec: return CompileVariable(v, Access::modify, sub_decrement);
+    case type_tilde:
+      CompileConstant(0);
+      return CompileVariable(v, Access::write);
+    case type_tiltil:
+      CompileConstant(0xFFFFFFFF);
+      return CompileVariable(v, Access::write);
+    case type_assign:
+      CompileExpression();
+      return CompileVariable(v, Access::write);
+    default: break;
+  }
+  if (next.type == type_unary && OperatorNumber(next.value) == op_bit_not)
+    return CompileVariable(v, Access::modify, sub_statement_bang);
+  if (!IsOperatorAssignment(next)) RaiseNeedsOperator();
+  CompileExpression();
+  CompileVariable(v, Access::modify, Bytecode(next.value) * 4 + sub_operator_statement);
+}
+
+void CompileMathStatement(uint32_t row) {
+  ExpectLeft();
+  Variable v = ExpectVariable(GetElement());
+  ExpectRight();
+  CompileVariable(v, Access::modify, LowByte(row) * 4);
+}
+
+}  // namespace
+
+void CompileExpression() { CompileLevel(kTopLevel); }
+
+void CompileInstruction(const Element& first) {
+  if (CompileCall(first, frame_statement)) return;
+  switch (first.type) {
+    case type_back: return CompileAbortTrap(frame_trap_statement);
+    case type_math: return CompileMathStatement(first.value);
+    case type_i_statement: return CompileBuiltIn(first.value);
+    case type_inc: return CompileModifyNext(sub_increment);
+    case type_dec: return CompileModifyNext(sub_decrement);
+    case type_unary: return CompileModifyNext(Bytecode(first.value) * 4);
+    default: break;
+  }
+  if (IsBinary(first, op_subtract)) return CompileModifyNext(op_negate * 4);
+  CompileVariableStatement(first);
+}
+
+DryMark BeginDry() {
+  DryMark mark{Data().ObjLength, Code().string_record};
+  Code().string_record = false;
+  return mark;
+}
+
+void EndDry(DryMark mark) {
+  Data().ObjLength = mark.length;
+  Code().string_record = mark.record;
+}
+
+void StringPoolBegin() {
+  BytecodeState& code = Code();
+  code.string_allowed = 1;
+  code.string_record = true;
+  code.string_count = 0;
+  code.pool_length = 0;
+  code.term_depth = 0;  // an error may have left it raised in an earlier compile
+}
+
+// The pool follows the method's last bytecode; each field gets its string's
+// object offset.
+void StringPoolEnd() {
+  BytecodeState& code = Code();
+  for (uint32_t i = 0; i < code.string_count; ++i) {
+    uint32_t field = code.string_field[i];
+    if (field == 0) continue;  // met only in dry compiles
+    uint32_t address = Data().ObjLength + code.string_start[i];
+    Data().Obj[field] = static_cast<uint8_t>(op_string_field | ((address >> 8) & 0xFF));
+    Data().Obj[field + 1] = static_cast<uint8_t>(address & 0xFF);
+  }
+  for (uint32_t i = 0; i < code.pool_length; ++i) EmitByte(code.string_pool[i]);
+}
+
+void LowerStringAllowed() { --Code().string_allowed; }
+void RestoreStringAllowed() { ++Code().string_allowed; }
+
+}  // namespace compiler

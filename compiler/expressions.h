@@ -1,0 +1,51 @@
+// The expression compiler: expressions, terms, simple statements and each
+// method's string pool, compiled to stack bytecode.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "elements.h"
+
+namespace compiler {
+
+inline constexpr uint32_t kMaxStrings = 256;
+inline constexpr uint32_t kStringPoolSize = 32768;
+
+struct BytecodeState {
+  uint8_t string_allowed;  // STRING is refused while this is 0
+  bool string_record;      // clear during a dry compile: no address fields noted
+  uint32_t string_count;
+  std::array<uint32_t, kMaxStrings> string_key;    // source offset of the "(" after STRING
+  std::array<uint32_t, kMaxStrings> string_start;  // in the pool
+  std::array<uint32_t, kMaxStrings> string_field;  // object offset of the address field, 0 = none
+  uint32_t pool_length;
+  std::array<uint8_t, kStringPoolSize> string_pool;
+  uint32_t term_depth;  // nested terms, bounded to protect the C++ stack
+};
+
+void CompileExpression();
+// The statement's first element has been read.
+void CompileInstruction(const Element& first);
+
+struct DryMark {
+  uint32_t length;
+  bool record;
+};
+DryMark BeginDry();
+void EndDry(DryMark mark);
+// Compiles the construct for its errors and reader movement, then discards its bytes.
+template <typename Construct>
+void DryCompile(Construct construct) {
+  DryMark mark = BeginDry();
+  construct();
+  EndDry(mark);
+}
+
+void StringPoolBegin();
+void StringPoolEnd();
+// REPEAT ... FROM refuses STRING in its loop header.
+void LowerStringAllowed();
+void RestoreStringAllowed();
+
+}  // namespace compiler

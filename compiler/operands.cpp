@@ -1,0 +1,318 @@
+// Operand encodings and variable access: the constant-push forms, packed
+// numbers, relative branches, and the two-step scan and emission of variables.
+#include "operands.h"
+
+#include "error.h"
+#include "expressions.h"
+#include "messages.h"
+#include "object.h"
+#include "state.h"
+#include "statements.h"
+#include "types.h"
+
+namespace compiler {
+namespace {
+
+constexpr uint32_t kPackedMask = 0x1FFFF;  // packed numbers hold 17 bits
+constexpr uint32_t kDatOffsetMask = 0x1FFFF;
+constexpr int64_t kOneByteLimit = 127;
+constexpr int64_t kTwoByteLimit = 16383;
+constexpr uint8_t kBitPatternSearchEnd = 128;
+
+enum : uint8_t {
+  op_push_minus_one = 0x52,
+  op_push_zero = 0x53,
+  op_push_byte = 0x55,
+  op_push_byte_plus_256 = 0x56,
+  op_push_inverted_byte = 0x57,
+  op_push_bit_pattern = 0x58,
+  op_push_word = 0x59,
+  op_push_inverted_word = 0x5A,
+  op_push_long = 0x5B,
+  op_add = 0x37,
+  op_local_read = 0x88,      // + 8 × access + n, n below 8
+  op_local_far = 0xA0,       // + access, then n
+  op_local_indexed = 0xA3,   // + access, then n
+  op_local_field = 0xA6,     // + access
+  op_memory = 0xA9,          // + 3 × access + size
+  op_memory_field = 0xB2,    // + 3 × access + size
+  op_local_address = 0xBB,
+  op_var_address = 0xBC,
+  op_object_address = 0xBD,
+  op_scale_index = 0xBE,     // + size
+  op_register = 0x76,        // + access
+  op_register_field = 0x79,  // + access
+  op_single_bit = 0xF8,
+};
+
+constexpr uint8_t kNearLocals = 8;
+
+uint8_t Mode(Access access) { return static_cast<uint8_t>(access); }
+
+// ---- packed numbers and constants
+
+void EmitPacked(int64_t value, uint32_t length) {
+  uint32_t v = static_cast<uint32_t>(value) & kPackedMask;
+  for (uint32_t i = 1; i < length; ++i, v >>= 7) EmitByte(static_cast<uint8_t>((v & 0x7F) | 0x80));
+  EmitByte(static_cast<uint8_t>(v & 0x7F));
+}
+
+// The 0x58 pattern: 2^n, less one with bit 6, inverted with bit 5.
+uint32_t BitPattern(uint8_t c) {
+  uint32_t pattern = 1u << (c & 31);
+  if (c & 64) pattern -= 1;
+  if (c & 32) pattern = ~pattern;
+  return pattern;
+}
+
+bool CompileBitPattern(uint32_t value) {
+  for (uint8_t c = 0; c < kBitPatternSearchEnd; ++c) {
+    if (BitPattern(c) != value) continue;
+    EmitByte(op_push_bit_pattern);
+    EmitByte(c);
+    return true;
+  }
+  return false;
+}
+
+void EmitBigEndian(uint8_t opcode, uint32_t value, uint32_t bytes) {
+  EmitByte(opcode);
+  for (uint32_t i = bytes; i-- > 0;) EmitByte(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+// ---- variables
+
+bool Classify(const Element& e, Variable& v) {
+  switch (e.type) {
+    case type_loc_long: v = {VariableKind::local, 2, e.value}; return true;
+    case type_var_byte:
+    case type_var_word:
+    case type_var_long:
+      v = {VariableKind::var, static_cast<uint8_t>(e.type - type_var_byte), e.value};
+      return true;
+    case type_dat_byte:
+    case type_dat_word:
+    case type_dat_long:
+      v = {VariableKind::dat, static_cast<uint8_t>(e.type - type_dat_byte), e.value & kDatOffsetMask};
+      return true;
+    case type_size: v = {VariableKind::memory, static_cast<uint8_t>(e.value), 0}; return true;
+    case type_register: v = {VariableKind::reg, 2, e.value}; return true;
+    default: return false;
+  }
+}
+
+void DryExpression() {
+  DryCompile([] { CompileExpression(); });
+}
+
+void PassOverAddress() {
+  ExpectLeftB();
+  DryExpression();
+  ExpectRightB();
+}
+
+// After "[": either ".bit" or "hi..lo", then "]".
+void PassOverField() {
+  if (!CheckDot()) {
+    DryExpression();
+    ExpectDotDot();
+  }
+  DryExpression();
+  ExpectRightB();
+}
+
+void PassOverBrackets(Variable& v) {
+  if (!CheckLeftB()) return;
+  if (CheckDot()) {
+    v.has_field = true;
+    DryExpression();
+  } else {
+    DryExpression();
+    v.has_field = CheckDotDot();
+    v.has_index = !v.has_field;
+    if (v.has_field) DryExpression();
+  }
+  ExpectRightB();
+  if (!v.has_index || !CheckLeftB()) return;
+  v.has_field = true;
+  PassOverField();
+}
+
+// The emission walks the brackets again, in source order.
+void CompileBracketExpression() {
+  ExpectLeftB();
+  CompileExpression();
+  ExpectRightB();
+}
+
+void CompileField() {
+  ExpectLeftB();
+  if (CheckDot()) {
+    CompileExpression();
+    EmitByte(op_single_bit);
+  } else {
+    CompileExpression();
+    ExpectDotDot();
+    CompileExpression();
+  }
+  ExpectRightB();
+}
+
+// Registers and fields of locals add the index to a number; 0 needs no add.
+void CompileNumberPlusIndex(const Variable& v) {
+  bool add = v.address != 0 || !v.has_index;
+  if (add) CompileConstant(v.address);
+  if (!v.has_index) return;
+  CompileBracketExpression();
+  if (v.address != 0) EmitByte(op_add);
+}
+
+void CompileLocal(const Variable& v, uint8_t m) {
+  if (v.has_field) {
+    CompileNumberPlusIndex(v);
+    CompileField();
+    EmitByte(op_local_field + m);
+  } else if (v.has_index) {
+    CompileBracketExpression();
+    EmitByte(op_local_indexed + m);
+    EmitByte(static_cast<uint8_t>(v.address));
+  } else if (v.address < kNearLocals) {
+    EmitByte(static_cast<uint8_t>(op_local_read + 8 * m + v.address));
+  } else {
+    EmitByte(op_local_far + m);
+    EmitByte(static_cast<uint8_t>(v.address));
+  }
+}
+
+void CompileRegister(const Variable& v, uint8_t m) {
+  CompileNumberPlusIndex(v);
+  if (v.has_field) CompileField();
+  EmitByte((v.has_field ? op_register_field : op_register) + m);
+}
+
+// The base address of a VAR, DAT or memory variable, with its scaled index.
+void CompileMemoryBase(const Variable& v) {
+  if (v.kind == VariableKind::memory) {
+    CompileBracketExpression();
+  } else {
+    EmitByte(v.kind == VariableKind::var ? op_var_address : op_object_address);
+    CompilePacked(v.address);
+  }
+  if (!v.has_index) return;
+  CompileBracketExpression();
+  EmitByte(op_scale_index + v.size);
+}
+
+void CompileMemory(const Variable& v, uint8_t m) {
+  CompileMemoryBase(v);
+  if (v.has_field) CompileField();
+  EmitByte((v.has_field ? op_memory_field : op_memory) + 3 * m + v.size);
+}
+
+void CompileAccessAt(const Variable& v, uint8_t m) {
+  switch (v.kind) {
+    case VariableKind::local: return CompileLocal(v, m);
+    case VariableKind::reg: return CompileRegister(v, m);
+    default: return CompileMemory(v, m);
+  }
+}
+
+// The local's address form adds a byte-scaled index.
+void CompileLocalAddress(const Variable& v) {
+  EmitByte(op_local_address);
+  CompilePacked(v.address);
+  if (!v.has_index) return;
+  CompileBracketExpression();
+  EmitByte(op_scale_index);
+}
+
+void CompileAddressAt(const Variable& v) {
+  switch (v.kind) {
+    case VariableKind::local: return CompileLocalAddress(v);
+    case VariableKind::reg: return CompileNumberPlusIndex(v);
+    default: return CompileMemoryBase(v);
+  }
+}
+
+void GoTo(uint32_t position) { ReturnToSource({position, 0}); }
+
+}  // namespace
+
+SourcePlace MarkSource() {
+  const ElementState& reader = State().elements;
+  return {reader.element_position, reader.string_state};
+}
+
+void ReturnToSource(SourcePlace mark) {
+  State().elements.element_position = mark.position;
+  State().elements.string_state = mark.string_state;
+}
+
+bool ScanVariable(const Element& first, Variable& out) {
+  if (!Classify(first, out)) return false;
+  out.position = State().elements.element_position;
+  if (out.kind == VariableKind::memory) PassOverAddress();
+  PassOverBrackets(out);
+  return true;
+}
+
+Variable ExpectVariable(const Element& first) {
+  Variable v;
+  if (!ScanVariable(first, v)) Raise(msg_expected_a_variable);
+  return v;
+}
+
+void CompileVariable(const Variable& v, Access access, uint8_t sub_operation) {
+  SourcePlace back = MarkSource();
+  GoTo(v.position);
+  CompileAccessAt(v, Mode(access));
+  if (access == Access::modify) EmitByte(sub_operation);
+  ReturnToSource(back);
+}
+
+void CompileAddress(const Variable& v) {
+  if (v.has_field) Raise(msg_bitfield_not_allowed_for_at);
+  SourcePlace back = MarkSource();
+  GoTo(v.position);
+  CompileAddressAt(v);
+  ReturnToSource(back);
+}
+
+void CompileConstant(uint32_t value) {
+  int32_t s = static_cast<int32_t>(value);
+  if (s >= -1 && s <= 1) return EmitByte(static_cast<uint8_t>(op_push_zero + s));
+  if (value <= 255) return EmitBigEndian(op_push_byte, value, 1);
+  if (value <= 511) return EmitBigEndian(op_push_byte_plus_256, value - 256, 1);
+  if (s >= -256 && s <= -2) return EmitBigEndian(op_push_inverted_byte, ~value, 1);
+  if (CompileBitPattern(value)) return;
+  if (value <= 0xFFFF) return EmitBigEndian(op_push_word, value, 2);
+  if (~value <= 0xFFFF) return EmitBigEndian(op_push_inverted_word, ~value, 2);
+  EmitBigEndian(op_push_long, value, 4);
+}
+
+void CompilePacked(uint32_t value) {
+  uint32_t v = value & kPackedMask;
+  EmitPacked(v, v <= kOneByteLimit ? 1 : v <= kTwoByteLimit ? 2 : 3);
+}
+
+// Forward operands count from their own end to the target; each extra byte
+// shortens the distance it holds by one.
+void CompileBranch(uint8_t opcode, uint32_t target, BranchDirection direction) {
+  bool backward = direction == BranchDirection::backward ||
+                  (direction == BranchDirection::by_target && target <= Data().ObjLength);
+  EmitByte(direction == BranchDirection::by_target && backward ? opcode + 1 : opcode);
+  int64_t end = static_cast<int64_t>(Data().ObjLength) + 1;
+  int64_t distance = backward ? end - target : target - end;
+  int64_t step = backward ? 1 : -1;
+  if (distance <= kOneByteLimit) return EmitPacked(distance, 1);
+  if (distance + step <= kTwoByteLimit) return EmitPacked(distance + step, 2);
+  EmitPacked(distance + 2 * step, 3);
+}
+
+void CompileLabelAddress(uint32_t label) {
+  MarkAbsolute();
+  EmitByte(op_object_address);
+  CompilePacked(label);
+}
+
+}  // namespace compiler

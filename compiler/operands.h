@@ -1,0 +1,46 @@
+// Operand encodings of the bytecode (constants, packed numbers, branches) and
+// the access code of variables.
+#pragma once
+
+#include <cstdint>
+
+#include "elements.h"
+
+namespace compiler {
+
+enum class VariableKind : uint8_t { local, var, dat, memory, reg };
+enum class Access : uint8_t { read = 0, write = 1, modify = 2 };
+enum class BranchDirection : uint8_t { forward, backward, by_target };
+
+// A scanned variable; its index and field are compiled later from `position`.
+struct Variable {
+  VariableKind kind;
+  uint8_t size;      // 0 byte, 1 word, 2 long (VAR, DAT, memory)
+  uint32_t address;  // local number, VAR or DAT offset, register number
+  bool has_index = false;
+  bool has_field = false;
+  uint32_t position = 0;
+};
+
+// A place in the source to come back to.
+struct SourcePlace {
+  uint32_t position;
+  uint8_t string_state;
+};
+SourcePlace MarkSource();
+void ReturnToSource(SourcePlace mark);
+
+// Classifies the element just read and passes over its brackets; false when
+// it begins no variable.
+bool ScanVariable(const Element& first, Variable& out);
+// As ScanVariable, failing with "Expected a variable" when there is none.
+Variable ExpectVariable(const Element& first);
+void CompileVariable(const Variable& v, Access access, uint8_t sub_operation = 0);
+void CompileAddress(const Variable& v);
+
+void CompileConstant(uint32_t value);
+void CompilePacked(uint32_t value);
+void CompileBranch(uint8_t opcode, uint32_t target, BranchDirection direction);
+void CompileLabelAddress(uint32_t label);
+
+}  // namespace compiler
