@@ -91,7 +91,9 @@ TEST(MethodCompile, ArbitraryBodiesNeverCrash) {
     }
     CompileRun run(body);
     run.Both();
-    if (run.data().Error) EXPECT_NE(run.data().ErrorMessage, nullptr);
+    if (run.data().Error) {
+      EXPECT_NE(run.data().ErrorMessage, nullptr);
+    }
   }
 }
 
