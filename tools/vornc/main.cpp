@@ -1,13 +1,18 @@
 // vornc: compiles a top file and its sub-objects from the command line, writing
-// the same .obj and .TXT files as the IDE.
+// the same .obj and .TXT files as the IDE; also loads a program into the hardware's
+// RAM and asks which hardware answers, with the IDE's messages.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "compile.h"
 #include "files.h"
+#include "images.h"
+#include "serial.h"
+#include "serial_port.h"
 
 namespace {
 
@@ -17,9 +22,14 @@ constexpr int kExitUsage = 2;
 constexpr char kVersion[] = "vornc 0.1.0";
 constexpr char kUsage[] =
     "usage: vornc [--dat-only] [--list] [-L DIR] FILE\n"
+    "       vornc --load [--port N] [-L DIR] FILE\n"
+    "       vornc --hardware [--port N]\n"
     "  --dat-only  assembly-only compile\n"
     "  --list      also write the listing to FILE.lst\n"
-    "  -L DIR      library file directory (default: the directory of vornc)\n";
+    "  -L DIR      library file directory (default: the directory of vornc)\n"
+    "  --load      assembly-only compile, then load the program into the hardware's RAM\n"
+    "  --hardware  report which hardware answers on COM1..COM9\n"
+    "  --port N    the COM port tried first, 1 to 9 (default 1)\n";
 constexpr uint8_t kCr = 13;
 constexpr uint8_t kLf = 10;
 constexpr uint8_t kTab = 9;
@@ -27,24 +37,47 @@ constexpr uint8_t kTab = 9;
 struct Options {
   bool dat_only = false;
   bool list = false;
+  bool load = false;
+  bool hardware = false;
+  int port = 1;
   std::string library_directory = build::ExecutableDirectory();
   std::string file;
 };
 
-enum class Command { compile, help, version, usage_error };
+enum class Command { compile, load, hardware, help, version, usage_error };
+
+bool ParsePort(std::string_view text, int& port) {
+  if (text.size() != 1 || text[0] < '1' || text[0] > '0' + build::kPortCount) return false;
+  port = text[0] - '0';
+  return true;
+}
+
+// --load and --hardware exclude each other and the compile-only options.
+Command ChosenCommand(const Options& options, bool port_given) {
+  bool compile_only = options.dat_only || options.list;
+  if (options.hardware)
+    return options.load || compile_only || !options.file.empty() ? Command::usage_error : Command::hardware;
+  if (options.file.empty() || (options.load && compile_only) || (!options.load && port_given))
+    return Command::usage_error;
+  return options.load ? Command::load : Command::compile;
+}
 
 Command ParseArguments(int argc, char** argv, Options& options) {
+  bool port_given = false;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     if (arg == "--help") return Command::help;
     if (arg == "--version") return Command::version;
     if (arg == "--dat-only") options.dat_only = true;
     else if (arg == "--list") options.list = true;
+    else if (arg == "--load") options.load = true;
+    else if (arg == "--hardware") options.hardware = true;
     else if (arg == "-L" && i + 1 < argc) options.library_directory = argv[++i];
+    else if (arg == "--port" && i + 1 < argc && ParsePort(argv[++i], options.port)) port_given = true;
     else if (arg.empty() || arg[0] == '-' || !options.file.empty()) return Command::usage_error;
     else options.file = arg;
   }
-  return options.file.empty() ? Command::usage_error : Command::compile;
+  return ChosenCommand(options, port_given);
 }
 
 struct SourcePosition {
@@ -116,7 +149,9 @@ void SaveListing(const std::string& file, const CompilerData& data) {
                   listing.size());
 }
 
-int Compile(const Options& options) {
+// Compiles FILE as the top file (start 1) or, for a load, as the current file
+// (start 2); false after the error has been reported.
+bool CompileFile(const Options& options, int start, bool dat_only) {
   CompilerData& data = *GetCompilerData();
   build::TextAreas areas(data);
   build::PlainTextBuffer buffer;
@@ -125,15 +160,66 @@ int Compile(const Options& options) {
   build::CompileOrchestration orchestration(buffer, progress, reporter);
   orchestration.SetDirectories(options.file, options.file, options.library_directory);
   try {
-    orchestration.CompileTree(options.file, 1, options.dat_only);
+    orchestration.CompileTree(options.file, start, dat_only);
     if (options.list) SaveListing(options.file, data);
   } catch (const build::CommandAbort&) {
-    return kExitError;
+    return false;
   } catch (const build::FileError& error) {
     reporter.ReportError({error.Message(), error.path, nullptr, 0, 0, true});
+    return false;
+  }
+  return true;
+}
+
+int Compile(const Options& options) { return CompileFile(options, 1, options.dat_only) ? kExitSuccess : kExitError; }
+
+// The IDE's dialogs, as lines on standard error; the progress window shows nothing here.
+class StderrLinkDisplay : public build::LinkDisplay {
+ public:
+  void ShowProgress(std::string_view) override {}
+  void ShowStatus(std::string_view) override {}
+  void HideProgress() override {}
+  void ShowError(const std::string& text) override { PrintLines(text); }
+  void ShowInformation(const std::string& text) override { PrintLines(text); }
+
+ private:
+  static void PrintLines(std::string text) {
+    std::replace(text.begin(), text.end(), static_cast<char>(kCr), static_cast<char>(kLf));
+    std::fprintf(stderr, "%s\n", text.c_str());
+  }
+};
+
+// Runs one link command from the chosen port; the exit code is 1 after a shown error.
+template <typename LinkCommand>
+int RunLinkCommand(const Options& options, LinkCommand command) {
+  std::optional<build::LoaderKey> key = build::LoaderKeySetting();
+  if (!key) {
+    std::fprintf(stderr, "vornc: %s must be 32 hexadecimal digits\n", build::kLoaderKeyVariable);
+    return kExitUsage;
+  }
+  posix::PosixSerialDevice device;
+  posix::MonotonicTicks ticks;
+  StderrLinkDisplay display;
+  build::SerialLink link(device, ticks, display, *key);
+  link.SelectPort(options.port);
+  try {
+    command(link);
+  } catch (const build::CommandAbort&) {
     return kExitError;
   }
   return kExitSuccess;
+}
+
+// As "Compile Current + Load TWAM Application".
+int Load(const Options& options) {
+  if (!CompileFile(options, 2, true)) return kExitError;
+  auto image = std::make_unique<build::ImageBuffer>();
+  build::ComposeRAMRaw(*image, *GetCompilerData());
+  return RunLinkCommand(options, [&](build::SerialLink& link) { link.LoadRAM(*image); });
+}
+
+int Hardware(const Options& options) {
+  return RunLinkCommand(options, [](build::SerialLink& link) { link.QueryHardwareVersion(); });
 }
 
 }  // namespace
@@ -150,6 +236,10 @@ int main(int argc, char** argv) {
     case Command::usage_error:
       std::fputs(kUsage, stderr);
       return kExitUsage;
+    case Command::load:
+      return Load(options);
+    case Command::hardware:
+      return Hardware(options);
     case Command::compile:
       break;
   }

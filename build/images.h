@@ -1,0 +1,33 @@
+// Download images: the memory image the serial link sends, laid out from the
+// compiled object, and the .BIN files written from it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "compiler.h"
+
+namespace build {
+
+inline constexpr uint32_t kImageSize = 0x80000;
+inline constexpr uint32_t kLoaderImageSize = 2048;
+inline constexpr uint32_t kInterpreterStart = 0x0E80;
+inline constexpr uint32_t kInterpreterTableSize = 5024;
+inline constexpr uint32_t kObjectStart = kInterpreterStart + kInterpreterTableSize;
+
+// Byte i is the byte for hardware RAM address i.
+using ImageBuffer = std::array<uint8_t, kImageSize>;
+
+// The Lumo interpreter's bytes for addresses 0x0E80..0x221F; the first 16 are
+// placeholders for the Lumo image's header longs.
+extern const std::array<uint8_t, kInterpreterTableSize> kInterpreterTable;
+
+// The object as a boot-loadable program of 2,048 bytes, also written to the root's .BIN.
+void ComposeRAMLoader(ImageBuffer& image, const CompilerData& data, const std::string& compile_root_file);
+// The object at address 0 of a cleared image; no file.
+void ComposeRAMRaw(ImageBuffer& image, const CompilerData& data);
+// The interpreter followed by the Lumo object, also written whole to the root's .BIN.
+void ComposeRAMLumo(ImageBuffer& image, const CompilerData& data, const std::string& compile_root_file);
+
+}  // namespace build

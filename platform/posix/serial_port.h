@@ -1,0 +1,40 @@
+// COM ports on termios, and the millisecond tick counter.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "serial.h"
+
+namespace posix {
+
+// COMn is /dev/ttyUSB<n-1> unless the environment variable VORN_COMn names another device.
+std::string DevicePath(int port_number);
+
+class PosixSerialDevice : public build::SerialDevice {
+ public:
+  ~PosixSerialDevice() override;
+  bool Open(int port_number, uint32_t baud) override;
+  bool SetBaud(uint32_t baud) override;
+  void SetDtr(bool on) override;
+  void PurgeReceive() override;
+  long Read(uint8_t* destination, size_t capacity) override;
+  long Write(const uint8_t* bytes, size_t count) override;
+  void Close() override;
+  bool IsOpen() const { return fd_ >= 0; }
+
+ private:
+  bool WaitWritable(uint64_t deadline);
+  size_t Queued() const;
+  void WaitDrained(uint64_t deadline);
+
+  int fd_ = -1;
+  uint32_t baud_ = 0;
+};
+
+class MonotonicTicks : public build::TickSource {
+ public:
+  uint64_t Milliseconds() override;
+};
+
+}  // namespace posix
