@@ -1,6 +1,8 @@
 // Times whole compiles (both passes) of generated 20,000-line sources: a Lumo
-// object, and an assembly-only source of DAT lines.
-//   compile_bench [lumo|dat|all] [repetitions]
+// object of declarations, a Lumo object whose method bodies nest blocks six
+// deep, and an assembly-only source of DAT lines.
+//   compile_bench [lumo|nested|dat|all] [repetitions]
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -51,6 +53,43 @@ std::string LumoSource() {
   return text;
 }
 
+// One method body: REPEAT, IF, CASE, REPEAT, IF, IF nested six deep.
+constexpr const char* kNestedBody[] = {
+    "  repeat i from 0 to 9",
+    "    if a > b",
+    "      case a",
+    "        1:",
+    "          repeat while b < 10",
+    "            if b == 5",
+    "              if a <> i",
+    "                b := b + 1",
+    "                a := a - 1",
+    "              else",
+    "                a++",
+    "            else",
+    "              b++",
+    "        other:",
+    "          a := 0",
+    "    else",
+    "      a += i * 3",
+    "  result := a + b",
+};
+
+std::string NestedSource() {
+  std::string text;
+  int lines = 0;
+  constexpr int kBodyLines = sizeof kNestedBody / sizeof kNestedBody[0];
+  const int methods = kLines / (kBodyLines + 1);
+  for (int m = 0; m < methods && m < kMethods; ++m) {
+    AddLine(text, lines, "PUB " + Name('N', m) + " | a, b, i");
+    // Long methods keep the method count inside the 256-entry table.
+    for (int repeat = 0; lines + kBodyLines < kLines * (m + 1) / std::min(methods, kMethods); ++repeat)
+      for (const char* line : kNestedBody) AddLine(text, lines, line);
+  }
+  AddFiller(text, lines, kLines);
+  return text;
+}
+
 std::string DatSource() {
   static const char* const rows[] = {"  byte 1, 2, 3, 4", "  word $1234, 77", "  long 12345678, %1010",
                                      "  ' data comment", ""};
@@ -78,7 +117,7 @@ bool Measure(const char* label, const std::string& source, bool dat_only, int re
   for (int i = 0; i < repetitions; ++i) CompileOnce(data, source);
   std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
   double per_compile = elapsed.count() / repetitions;
-  std::printf("%-5s %6d lines %8zu bytes  %9.3f ms/compile  %10.0f lines/s  (obj %u bytes)\n", label, kLines,
+  std::printf("%-6s %6d lines %8zu bytes  %9.3f ms/compile  %10.0f lines/s  (obj %u bytes)\n", label, kLines,
               source.size(), per_compile, kLines / (per_compile / 1000), data.ObjLength);
   return true;
 }
@@ -88,13 +127,14 @@ bool Measure(const char* label, const std::string& source, bool dat_only, int re
 int main(int argc, char** argv) {
   std::string_view mode = argc > 1 ? argv[1] : "all";
   int repetitions = argc > 2 ? std::atoi(argv[2]) : kDefaultRepetitions;
-  if ((mode != "all" && mode != "lumo" && mode != "dat") || repetitions <= 0) {
-    std::fputs("usage: compile_bench [lumo|dat|all] [repetitions]\n", stderr);
+  if ((mode != "all" && mode != "lumo" && mode != "nested" && mode != "dat") || repetitions <= 0) {
+    std::fputs("usage: compile_bench [lumo|nested|dat|all] [repetitions]\n", stderr);
     return 2;
   }
   build::TextAreas areas(*GetCompilerData());
   bool ok = true;
-  if (mode != "dat") ok = Measure("lumo", LumoSource(), false, repetitions) && ok;
-  if (mode != "lumo") ok = Measure("dat", DatSource(), true, repetitions) && ok;
+  if (mode == "all" || mode == "lumo") ok = Measure("lumo", LumoSource(), false, repetitions) && ok;
+  if (mode == "all" || mode == "nested") ok = Measure("nested", NestedSource(), false, repetitions) && ok;
+  if (mode == "all" || mode == "dat") ok = Measure("dat", DatSource(), true, repetitions) && ok;
   return ok ? 0 : 1;
 }
