@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libssl-dev
   binutils
+  qt6-base-dev fonts-liberation  # the window; Liberation Mono stands in for "Courier New"
 )
 
 missing=()

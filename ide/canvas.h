@@ -1,0 +1,44 @@
+// What the editor draws on: the window's client area, in pixels.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace ide {
+
+// The platform's own colours; each canvas maps them to its palette.
+enum class SystemColor { window, window_text, highlight, highlight_text, button_shadow, button_highlight };
+
+struct Rect {
+  int left = 0;
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
+};
+
+struct Point {
+  int x = 0;
+  int y = 0;
+};
+
+struct TextSize {
+  int width = 0;
+  int height = 0;
+};
+
+class Canvas {
+ public:
+  virtual ~Canvas() = default;
+  virtual void SetFont(const std::string& name, int size, bool bold) = 0;
+  virtual TextSize TextExtent(std::string_view text) = 0;
+  virtual void SetBrushColor(SystemColor color) = 0;
+  virtual void SetTextColor(SystemColor color) = 0;
+  // Fills clip with the brush and draws the 8-bit text at (x, y), clipped to it.
+  virtual void TextRect(const Rect& clip, int x, int y, std::string_view text) = 0;
+  // A one-pixel line from one point up to, not including, the other.
+  virtual void Line(SystemColor color, Point from, Point to) = 0;
+  // Inverts the pixels of column x from y1 up to, not including, y2.
+  virtual void InvertLine(int x, int y1, int y2) = 0;
+};
+
+}  // namespace ide

@@ -1,0 +1,218 @@
+// The display: layout, rows of cells compared with what the screen shows so that
+// only changed rows are painted, runs of equal attribute, the frame and the caret.
+#include <algorithm>
+#include <cstring>
+
+#include "editor_form.h"
+
+namespace ide {
+namespace {
+
+constexpr int kTabWidth = 8;
+constexpr int kCaretVisibleBit = 4;
+constexpr int kCaretPhase = 4;
+constexpr uint16_t kSelected = 1;
+
+struct AttributeColors {
+  SystemColor background;
+  SystemColor text;
+};
+constexpr AttributeColors kAttributeColors[] = {
+    {SystemColor::window, SystemColor::window_text},
+    {SystemColor::highlight, SystemColor::highlight_text},
+};
+
+uint16_t Cell(uint8_t c, uint16_t attribute) { return static_cast<uint16_t>(c | attribute << 8); }
+
+}  // namespace
+
+void TEditorForm::FormResize(int width, int height) {
+  client_width = width;
+  client_height = height;
+  ResizeDisplay();
+}
+
+void TEditorForm::FormPaint() {
+  full_redraw = true;
+  ShowCursor();
+}
+
+void TEditorForm::ResizeDisplay() {
+  text_area = {1, 1, client_width - 1, client_height - kStatusBarHeight - 1};
+  text_area.left = std::max(text_area.left, 0);
+  text_area.top = std::max(text_area.top, 0);
+  text_area.right = std::max(text_area.right, text_area.left);
+  text_area.bottom = std::max(text_area.bottom, text_area.top);
+  canvas.SetFont(font_name, font_size, font_bold);
+  TextSize x = canvas.TextExtent("X");
+  char_width = std::max(x.width, 1);
+  char_height = std::max(x.height, 1);
+  left_margin = std::min(char_width * 3 / 8, text_area.right - text_area.left);
+  top_margin = std::min(char_height * 3 / 16, text_area.bottom - text_area.top);
+  visible_columns = (text_area.right - text_area.left - left_margin) / char_width;
+  visible_rows = (text_area.bottom - text_area.top - top_margin) / char_height;
+  cells_per_row = (visible_columns & ~1) + 2;
+  drawn_rows = visible_rows + 1;
+  cells.assign(static_cast<size_t>(drawn_rows + 1) * cells_per_row, 0);
+  visible_rows = std::max(visible_rows, 1);
+  full_redraw = true;
+  ShowCursor();
+}
+
+void TEditorForm::ShowCursor() {
+  if (!display_enabled) return;
+  ScrollToCursor();
+  if (full_redraw) DrawFrame();
+  PaintRows();
+  ToggleCursor();
+  caret_counter = kCaretPhase;
+  caret_enabled = true;
+  full_redraw = false;
+}
+
+// Brings the cursor's line into the rows and its column into the columns.
+void TEditorForm::ScrollToCursor() {
+  uint32_t remembered = cursor;
+  GoHome();
+  uint32_t line_start = cursor;
+  if (first_line > line_start) {
+    first_line = line_start;
+  } else {
+    for (int i = 0; i < visible_rows - 1 && cursor > 0; ++i) GoUp();
+    first_line = std::max(first_line, cursor);
+  }
+  cursor = first_line;
+  for (int row = 0; row < visible_rows; ++row) {
+    cursor_row = row;
+    GoEnd();
+    if (cursor >= remembered || !GoRight()) break;
+  }
+  cursor = remembered;
+  int column = GetColumn();
+  if (column < horizontal_scroll) horizontal_scroll = column;
+  else if (horizontal_scroll + visible_columns < column) horizontal_scroll = column - visible_columns;
+  cursor_column = column - horizontal_scroll;
+}
+
+void TEditorForm::DrawFrame() {
+  const Rect& a = text_area;
+  canvas.Line(SystemColor::button_shadow, {a.right, a.top - 1}, {a.left - 1, a.top - 1});
+  canvas.Line(SystemColor::button_shadow, {a.left - 1, a.top - 1}, {a.left - 1, a.bottom});
+  canvas.Line(SystemColor::button_highlight, {a.left - 1, a.bottom}, {a.right, a.bottom});
+  canvas.Line(SystemColor::button_highlight, {a.right, a.bottom}, {a.right, a.top - 1});
+}
+
+void TEditorForm::PaintRows() {
+  uint32_t selection_start = 0, selection_end = 0;
+  if (selection_flag != 0) {
+    selection_start = std::min(cursor, mark);
+    selection_end = std::max(cursor, mark);
+  }
+  canvas.SetFont(font_name, font_size, true);
+  uint32_t position = first_line;
+  for (int row = 0; row < drawn_rows; ++row) {
+    MakeDisplayLine(position, selection_start, selection_end);
+    if (!DisplayLineChanged(row) && !full_redraw) continue;
+    int cell = 0;
+    while (cell < cells_per_row) {
+      Run run = MakeTextRect(row, cell);
+      const AttributeColors& colors = kAttributeColors[run.attribute & kSelected];
+      canvas.SetBrushColor(colors.background);
+      canvas.SetTextColor(colors.text);
+      canvas.TextRect(run.rect, run.origin.x, run.origin.y, run.text);
+      if (run.rect.right >= text_area.right) break;
+    }
+  }
+}
+
+void TEditorForm::MakeDisplayLine(uint32_t& position, uint32_t selection_start, uint32_t selection_end) {
+  uint16_t* row = cells.data();
+  std::fill(row, row + cells_per_row, 0);
+  const uint32_t length = text.Length();
+  int column = 0;
+  auto put = [&](uint8_t c, uint16_t attribute) {
+    int index = column - horizontal_scroll;
+    if (index >= 0 && index < cells_per_row) row[index] = Cell(c, attribute);
+    ++column;
+  };
+  uint32_t p = position;
+  while (p < length) {
+    uint8_t c = text.At(p);
+    uint16_t attribute = p >= selection_start && p < selection_end ? kSelected : 0;
+    ++p;
+    if (c == kCr) {
+      std::fill(row + std::clamp(column - horizontal_scroll, 0, cells_per_row), row + cells_per_row,
+                Cell(0, attribute));
+      break;
+    }
+    if (c != kTab) {
+      put(c, attribute);
+    } else {
+      do put(' ', attribute);
+      while (column % kTabWidth != 0);
+    }
+    // Past the last cell only the line's end matters.
+    if (column - horizontal_scroll >= cells_per_row) {
+      while (p < length && text.At(p) != kCr) ++p;
+      if (p < length) ++p;
+      break;
+    }
+  }
+  position = p;
+}
+
+bool TEditorForm::DisplayLineChanged(int row) {
+  size_t bytes = static_cast<size_t>(cells_per_row) * sizeof(uint16_t);
+  if (std::memcmp(cells.data(), StoredRow(row), bytes) == 0) return false;
+  std::memcpy(StoredRow(row), cells.data(), bytes);
+  return true;
+}
+
+TEditorForm::Run TEditorForm::MakeTextRect(int row, int& start_cell) const {
+  const uint16_t* cell = cells.data() + static_cast<size_t>(row + 1) * cells_per_row;
+  Run run;
+  run.attribute = static_cast<uint8_t>(cell[start_cell] >> 8);
+  int s = start_cell;
+  bool text_ended = false;
+  for (; s < cells_per_row && (cell[s] >> 8) == run.attribute; ++s) {
+    uint8_t c = static_cast<uint8_t>(cell[s]);
+    text_ended = text_ended || c == 0;
+    if (!text_ended) run.text += static_cast<char>(c);
+  }
+  const Rect& a = text_area;
+  int x0 = a.left + start_cell * char_width;
+  int y0 = a.top + row * char_height;
+  run.origin = {x0 + left_margin, y0 + top_margin};
+  run.rect.left = start_cell == 0 ? x0 : x0 + left_margin;
+  run.rect.right = std::min(a.left + left_margin + s * char_width, a.right);
+  run.rect.top = row == 0 ? y0 : y0 + top_margin;
+  run.rect.bottom = std::min(y0 + top_margin + char_height, a.bottom);
+  start_cell = s;
+  return run;
+}
+
+void TEditorForm::ToggleCursor() {
+  const Rect& a = text_area;
+  int x = a.left + left_margin + cursor_column * char_width - (char_width + 8) / 16;
+  int y1 = std::min(a.top + top_margin + cursor_row * char_height, a.bottom);
+  int y2 = std::min(y1 + char_height, a.bottom);
+  int lines = char_width / 8 + 1;
+  for (int i = 0; i < lines; ++i, ++x)
+    if (x >= a.left && x < a.right) canvas.InvertLine(x, y1, y2);
+}
+
+void TEditorForm::HideCursor() {
+  if (!display_enabled) return;
+  // A caret already taken away must not be inverted back on.
+  if (caret_enabled && (caret_counter & kCaretVisibleBit)) ToggleCursor();
+  caret_enabled = false;
+}
+
+void TEditorForm::CursorTimerTick() {
+  if (!display_enabled || !caret_enabled) return;
+  if (++caret_counter % kCaretPhase == 0) ToggleCursor();
+}
+
+void TEditorForm::ShowHint(const std::string& hint) { platform.SetStatusText(hint); }
+
+}  // namespace ide

@@ -1,0 +1,205 @@
+// The cursor-based editing operations over the gap buffer, the selection and the
+// clipboard.
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+#include "editor_form.h"
+
+namespace ide {
+
+namespace {
+constexpr int kTabMask = 7;
+
+int NextColumn(int column, uint8_t c) { return (c == kTab ? column | kTabMask : column) + 1; }
+}  // namespace
+
+bool IsWordChar(uint8_t c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+void TEditorForm::EditInsert(uint8_t b) {
+  if (!text.Insert(cursor, b)) return;
+  ++cursor;
+  modified = true;
+}
+
+void TEditorForm::EditInsertString(std::string_view s) {
+  for (char c : s) EditInsert(static_cast<uint8_t>(c));
+}
+
+void TEditorForm::EditDelete(uint32_t start, uint32_t end) {
+  cursor = start;
+  text.Delete(start, end);
+  selection_flag = 0;
+  modified = true;
+}
+
+bool TEditorForm::GoLeft() {
+  if (cursor == 0) return false;
+  --cursor;
+  return true;
+}
+
+bool TEditorForm::GoRight() {
+  if (cursor >= text.Length()) return false;
+  ++cursor;
+  return true;
+}
+
+bool TEditorForm::GoHome() {
+  do {
+    if (!GoLeft()) return false;
+  } while (EditRead() != kCr);
+  GoRight();
+  return true;
+}
+
+void TEditorForm::GoEnd() {
+  while (EditRead() != kCr && GoRight()) {
+  }
+}
+
+void TEditorForm::GoUp() {
+  GoHome();
+  GoLeft();
+  GoHome();
+}
+
+void TEditorForm::GoDown() {
+  GoEnd();
+  GoRight();
+  GoHome();
+}
+
+void TEditorForm::SetMark() {
+  if (selection_flag == 0) mark = cursor;
+  selection_flag = 2;
+}
+
+void TEditorForm::DecFlags() {
+  selection_flag >>= 1;
+  column_flag >>= 1;
+}
+
+void TEditorForm::ResetColumn() {
+  horizontal_scroll = 0;
+  column_flag = 0;
+}
+
+int TEditorForm::GetColumn() {
+  uint32_t remembered = cursor;
+  GoHome();
+  int column = 0;
+  while (cursor != remembered) {
+    uint8_t c = EditRead();
+    GoRight();
+    column = NextColumn(column, c);
+  }
+  return column;
+}
+
+void TEditorForm::MatchColumn() {
+  GoHome();
+  int column = 0;
+  while (column < remembered_column) {
+    uint8_t c = EditRead();
+    if (c == kCr) break;
+    // Past the end of the text the column counts on and the cursor stays.
+    if (!GoRight()) {
+      column = remembered_column;
+      break;
+    }
+    column = NextColumn(column, c);
+  }
+  if (remembered_column < column) GoLeft();
+}
+
+bool TEditorForm::IsWord() {
+  if (!IsWordChar(EditRead())) return false;
+  while (GoLeft()) {
+    if (!IsWordChar(EditRead())) {
+      GoRight();
+      break;
+    }
+  }
+  mark = cursor;
+  while (IsWordChar(EditRead()) && GoRight()) {
+  }
+  return true;
+}
+
+bool TEditorForm::IsSelection() const { return selection_flag != 0 && cursor != mark; }
+
+bool TEditorForm::GetSelection(uint32_t& start, uint32_t& end) const {
+  start = std::min(cursor, mark);
+  end = std::max(cursor, mark);
+  return IsSelection();
+}
+
+bool TEditorForm::DeleteSelection() {
+  uint32_t start, end;
+  bool selected = GetSelection(start, end);
+  if (selected) EditDelete(start, end);
+  selection_flag = 0;
+  return selected;
+}
+
+void TEditorForm::CopyToClipBoard() {
+  uint32_t start, end;
+  if (!GetSelection(start, end)) return;
+  std::string clip;
+  clip.reserve(end - start);
+  for (uint32_t p = start; p < end; ++p) {
+    uint8_t c = text.At(p);
+    clip += static_cast<char>(c);
+    if (c == kCr) clip += static_cast<char>(kLf);
+  }
+  platform.SetClipboardText(clip);
+}
+
+void TEditorForm::CutToClipBoard() {
+  CopyToClipBoard();
+  DeleteSelection();
+}
+
+void TEditorForm::PasteFromClipBoard() {
+  DeleteSelection();
+  std::optional<std::string> clip = platform.ClipboardText();
+  if (!clip) return;
+  for (char ch : *clip) {
+    uint8_t c = static_cast<uint8_t>(ch);
+    if (c == 0) break;
+    if (c >= 32 || c == kTab || c == kCr) EditInsert(c);
+  }
+}
+
+void TEditorForm::EditCut() {
+  HideCursor();
+  CutToClipBoard();
+  ShowCursor();
+}
+
+void TEditorForm::EditCopy() {
+  HideCursor();
+  CopyToClipBoard();
+  ShowCursor();
+}
+
+void TEditorForm::EditPaste() {
+  HideCursor();
+  PasteFromClipBoard();
+  ShowCursor();
+}
+
+void TEditorForm::EditTextBigger() {
+  font_size = std::min(font_size + 1, kMaxFontSize);
+  ResizeDisplay();
+}
+
+void TEditorForm::EditTextSmaller() {
+  font_size = std::max(font_size - 1, kMinFontSize);
+  ResizeDisplay();
+}
+
+}  // namespace ide

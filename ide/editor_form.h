@@ -1,0 +1,240 @@
+// The main window as plain C++: the editor buffer and its editing operations, the
+// display and input, files, the File and Edit menus and the view modes. It draws on
+// a Canvas and asks the Platform for everything the desktop provides.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "canvas.h"
+#include "compile.h"
+#include "gap_buffer.h"
+#include "keys.h"
+#include "menu.h"
+#include "platform.h"
+
+namespace ide {
+
+inline constexpr uint32_t kEditorBufferSize = build::kTextAreaSize;
+// Reading just past the end of a storage area yields 0.
+inline constexpr uint32_t kSpareBytes = 4;
+inline constexpr int kStatusBarHeight = 19;
+inline constexpr char kApplicationTitle[] = "Vorn";
+inline constexpr char kUntitledName[] = "Untitled.lumo";
+inline constexpr char kDefaultFontName[] = "Courier New";
+inline constexpr int kDefaultFontSize = 10;
+inline constexpr int kMinFontSize = 1;
+inline constexpr int kMaxFontSize = 72;
+inline constexpr int kDefaultPrintFontSize = 9;
+inline constexpr uint32_t kCursorTimerInterval = 125;
+inline constexpr uint32_t kSelectTimerInterval = 100;
+inline constexpr uint32_t kQuickClick = 500;
+
+inline constexpr uint8_t kCr = 13;
+inline constexpr uint8_t kLf = 10;
+inline constexpr uint8_t kTab = 9;
+
+bool IsWordChar(uint8_t c);
+
+class TEditorForm : public build::TextBuffer {
+ public:
+  // FormCreate.
+  TEditorForm(Canvas& canvas, Platform& platform);
+  // Menu handlers hold on to this form.
+  TEditorForm(const TEditorForm&) = delete;
+  TEditorForm& operator=(const TEditorForm&) = delete;
+
+  // Text buffer and editing.
+  uint8_t EditRead() const { return text.At(cursor); }
+  void EditSlice() { text.MoveGap(cursor); }
+  void EditInsert(uint8_t b);
+  void EditInsertString(std::string_view s);
+  void EditDelete(uint32_t start, uint32_t end);
+  bool GoLeft();
+  bool GoRight();
+  bool GoHome();
+  void GoEnd();
+  void GoUp();
+  void GoDown();
+  void SetMark();
+  void DecFlags();
+  void ResetColumn();
+  int GetColumn();
+  void MatchColumn();
+  bool IsWord();
+  bool IsSelection() const;
+  bool GetSelection(uint32_t& start, uint32_t& end) const;
+  bool DeleteSelection();
+  void CopyToClipBoard();
+  void CutToClipBoard();
+  void PasteFromClipBoard();
+  void EditCut();
+  void EditCopy();
+  void EditPaste();
+  void EditTextBigger();
+  void EditTextSmaller();
+
+  // Display.
+  void FormShow(const std::vector<std::string>& arguments);
+  void FormResize(int client_width, int client_height);
+  void FormPaint();
+  void ResizeDisplay();
+  void ShowCursor();
+  void HideCursor();
+  void ToggleCursor();
+  void CursorTimerTick();
+  void SelectTimerTick();
+  void ShowHint(const std::string& hint);
+
+  // Input. KeyDown gives menu shortcuts the first go, as the window's menu does, and
+  // tells whether one took the key (its character is then not typed).
+  bool KeyDown(int key, ShiftState shift);
+  void FormKeyDown(int key, ShiftState shift);
+  void FormKeyPress(uint8_t c);
+  void FormMouseDown(MouseButton button, int x, int y);
+  void FormMouseMove(int x, int y);
+  void FormMouseUp(MouseButton button);
+  void FormMouseWheel(int delta);
+
+  // Files and view modes.
+  void NewFile();
+  void LoadEditorFile(const std::string& name) override;
+  void SaveEditorFile(const std::string& name);
+  void SetFilename(const std::string& name);
+  void CheckFileSave();
+  void SetExtFileMode(const std::string& extension, uint8_t* buffer, uint32_t length, uint32_t capacity);
+  void CancelExtFileMode();
+  void WMDropFiles(const std::vector<std::string>& files);
+  bool FormCloseQuery();
+  const uint8_t* CompilerText() override;
+  const std::string& CurrentFileName() const override { return current_file_name; }
+
+  // Menu commands.
+  void FileNew();
+  void FileOpenItemClick();
+  void FileSave();
+  void FileSaveAs();
+  void FileSelectTopItemClick();
+  void FileListToggleTWAM();
+  void FileListToggle();
+  void FileDocToggle();
+  void FileExit();
+  // The platform opened a menu, or clicked a rendered item (ignored unless it may act).
+  void MenuOpen(const std::string& menu_name);
+  void MenuItemClick(const std::string& item_name);
+
+  Canvas& canvas;
+  Platform& platform;
+  MainMenu main_menu;
+
+  // Buffer state.
+  GapBuffer text;
+  uint32_t cursor = 0;
+  uint32_t mark = 0;
+  uint8_t selection_flag = 0;
+  int remembered_column = 0;
+  uint8_t column_flag = 0;
+  int horizontal_scroll = 0;
+  bool modified = false;
+
+  // Display state.
+  std::string font_name = kDefaultFontName;
+  int font_size = kDefaultFontSize;
+  bool font_bold = false;
+  int print_font_size = kDefaultPrintFontSize;
+  int client_width = 0;
+  int client_height = 0;
+  Rect text_area;
+  int char_width = 1;
+  int char_height = 1;
+  int left_margin = 0;
+  int top_margin = 0;
+  int visible_columns = 0;
+  int visible_rows = 0;
+  int cells_per_row = 0;
+  int drawn_rows = 0;
+  std::vector<uint16_t> cells;  // the scratch row, then one stored row per drawn row
+  uint32_t first_line = 0;
+  int cursor_row = 0;
+  int cursor_column = 0;
+  bool display_enabled = true;
+  bool full_redraw = false;
+  uint32_t caret_counter = 0;
+  bool caret_enabled = false;
+  std::array<uint32_t, 3> click_times{};
+  bool dragging = false;
+  int horizontal_drag_step = 0;
+  int vertical_drag_step = 0;
+
+  // Files and view modes.
+  std::string current_file_name;
+  std::string top_file_name;
+  std::string open_dialog_directory;
+  std::string save_dialog_directory;
+  std::string save_dialog_file_name;
+  std::string window_hint;
+  bool view_mode = false;
+
+ private:
+  struct SavedSource {
+    uint32_t gap_start = 0;
+    uint32_t text_length = 0;
+    uint32_t cursor = 0;
+    uint32_t first_line = 0;
+    int horizontal_scroll = 0;
+    std::string file_name;
+  };
+  struct MouseCell {
+    bool inside;
+    int value;  // the column or row inside, else the signed distance outside
+  };
+  struct Run {
+    Rect rect;
+    Point origin;
+    std::string text;
+    uint8_t attribute;
+  };
+
+  void BuildMenus();
+  void RunCommand(const std::function<void()>& command);
+  void RunShortCut(Menu& menu, MenuItem& item);
+
+  void DeleteBackward(ShiftState shift);
+  void DeleteForward(ShiftState shift);
+  void DeleteLine();
+  void LineUpDown(bool up);
+  void WordLeft();
+  void WordRight();
+  void PageUp();
+  void PageDown();
+  bool MoveKey(int key, ShiftState shift);
+  void GoDownTimes(uint32_t start, int rows);
+
+  void ScrollToCursor();
+  void DrawFrame();
+  void PaintRows();
+  void MakeDisplayLine(uint32_t& position, uint32_t selection_start, uint32_t selection_end);
+  bool DisplayLineChanged(int row);
+  Run MakeTextRect(int row, int& start_cell) const;
+  uint16_t* StoredRow(int row) { return cells.data() + static_cast<size_t>(row + 1) * cells_per_row; }
+  MouseCell MouseInColumns(int x) const;
+  MouseCell MouseInRows(int y) const;
+  void PlaceCursorAt(const MouseCell& column, const MouseCell& row);
+  void ClickAt(const MouseCell& column, const MouseCell& row);
+
+  bool StartWithTopFile(const std::string& name);
+  std::vector<uint8_t> ReadEditorText(const std::string& name, size_t& control_characters);
+  std::vector<uint8_t> InsertLineFeeds();
+  void ToggleView(const char* hint, const char* extension, uint8_t* buffer, uint32_t length,
+                  const char* checked_item);
+
+  std::vector<uint8_t> editor_area_;
+  build::TextAreas text_areas_;
+  SavedSource saved_source_;
+};
+
+}  // namespace ide

@@ -1,0 +1,290 @@
+// Files, the caption, the File menu's commands, start-up, the close query and the
+// two view modes.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+
+#include "editor_form.h"
+
+namespace ide {
+namespace {
+
+constexpr char kOpenFilter[] =
+    "Source Files (*.lumo)|*.lumo|Documentation Files (*.TXT)|*.TXT|All Files (*.*)|*.*";
+constexpr char kSaveFilter[] =
+    "Source Files (*.lumo)|*.lumo|Documentation Files (*.DOC)|*.DOC|All Files (*.*)|*.*";
+constexpr char kDefaultExtension[] = "lumo";
+constexpr char kRomArgument[] = "-rom";
+// A file on disk has at most a line feed for every character of its text.
+constexpr uint32_t kLineFeedExpansion = 2;
+// Run menu items that follow the top file, and those the ROM argument shows.
+constexpr const char* kTopFileItems[] = {"RunCompileTopItem", "RunCompileTopRunItem", "RunCompileTopProgramItem",
+                                         "RunCompileTopSuspendItem"};
+constexpr const char* kRomItems[] = {"RunN4", "RunComposeRomItem", "RunMapRomItem", "RunLakerRomItem",
+                                     "RunInterpreterItem", "Make8x12fontfile1"};
+
+bool IsDirectory(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool IsExistingFile(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+std::string CurrentDirectory() {
+  std::error_code error;
+  std::filesystem::path directory = std::filesystem::current_path(error);
+  return build::WithDelimiter(error ? "." : directory.string());
+}
+
+std::string FullPath(const std::string& path) {
+  std::error_code error;
+  std::filesystem::path full = std::filesystem::absolute(path, error);
+  return error ? path : full.lexically_normal().string();
+}
+
+// Characters the load removes, other than the line feeds of line ends.
+bool IsDroppedControl(uint8_t c) { return c < 32 && c != kTab && c != kCr && c != kLf; }
+
+}  // namespace
+
+void TEditorForm::FormShow(const std::vector<std::string>& arguments) {
+  click_times = {0, kQuickClick, 2 * kQuickClick};
+  print_font_size = kDefaultPrintFontSize;
+  font_name = kDefaultFontName;
+  font_size = kDefaultFontSize;
+  font_bold = false;
+  platform.SetBounds(0, 0, platform.ScreenWidth() / 2, platform.ScreenHeight() * 15 / 16);
+  ResizeDisplay();
+  platform.AcceptDrops();
+  bool one_argument = arguments.size() == 1;
+  if (one_argument && arguments[0] == kRomArgument)
+    for (const char* name : kRomItems)
+      if (MenuItem* item = main_menu.FindItem(name)) item->visible = true;
+  if (one_argument && IsExistingFile(arguments[0]) && StartWithTopFile(FullPath(arguments[0]))) return;
+  top_file_name.clear();
+  RunCommand([this] { FileNew(); });
+}
+
+bool TEditorForm::StartWithTopFile(const std::string& name) {
+  top_file_name = name;
+  try {
+    LoadEditorFile(name);
+    return true;
+  } catch (const build::FileError& error) {
+    platform.ShowError(error.Message());
+    return false;
+  }
+}
+
+void TEditorForm::NewFile() {
+  text.Attach(text.Storage(), text.Capacity(), 0);
+  cursor = mark = first_line = 0;
+  horizontal_scroll = remembered_column = 0;
+  selection_flag = column_flag = 0;
+  modified = dragging = false;
+  HideCursor();
+  ShowCursor();
+}
+
+// The whole file as editor text; nothing in the editor changes when this fails.
+std::vector<uint8_t> TEditorForm::ReadEditorText(const std::string& name, size_t& control_characters) {
+  if (IsDirectory(name)) throw build::FileError{name, EISDIR};
+  build::InputFile file(name);
+  // The limit is on the text: a full buffer saved with its line feeds loads again.
+  if (file.Size() > uint64_t{kLineFeedExpansion} * text.Capacity()) throw build::FileError{name, EFBIG};
+  std::vector<uint8_t> bytes(static_cast<size_t>(file.Size()));
+  file.ReadExactly(bytes.data(), bytes.size());
+  control_characters = static_cast<size_t>(std::count_if(bytes.begin(), bytes.end(), IsDroppedControl));
+  bytes.resize(build::StripLinefeeds(bytes.data(), bytes.size()));
+  if (bytes.size() > text.Capacity()) throw build::FileError{name, EFBIG};
+  return bytes;
+}
+
+void TEditorForm::LoadEditorFile(const std::string& name) {
+  size_t control_characters = 0;
+  std::vector<uint8_t> bytes = ReadEditorText(name, control_characters);
+  NewFile();
+  HideCursor();
+  std::copy(bytes.begin(), bytes.end(), text.Storage());
+  text.Attach(text.Storage(), text.Capacity(), static_cast<uint32_t>(bytes.size()));
+  SetFilename(name);
+  modified = false;
+  cursor = 0;
+  ShowCursor();
+  // A binary file would otherwise open as a puzzling, mostly empty text.
+  if (control_characters > 0) platform.SetStatusText(name + ": control characters removed");
+}
+
+std::vector<uint8_t> TEditorForm::InsertLineFeeds() {
+  const uint8_t* source = text.Contiguous();
+  const uint32_t length = text.Length();
+  std::vector<uint8_t> disk;
+  disk.reserve(length + static_cast<size_t>(std::count(source, source + length, kCr)));
+  for (uint32_t i = 0; i < length; ++i) {
+    disk.push_back(source[i]);
+    if (source[i] == kCr) disk.push_back(kLf);
+  }
+  return disk;
+}
+
+// The line feeds go into a copy, so a nearly full buffer saves whole and a failed
+// save leaves the buffer and the old file as they were.
+void TEditorForm::SaveEditorFile(const std::string& name) {
+  std::vector<uint8_t> disk = InsertLineFeeds();
+  build::SaveFile(name, disk.data(), disk.size());
+  modified = false;
+}
+
+const uint8_t* TEditorForm::CompilerText() {
+  uint8_t* storage = text.Storage();
+  text.Contiguous();
+  // A full area ends in its spare bytes, which stay 0.
+  if (text.Length() < text.Capacity()) storage[text.Length()] = 0;
+  return storage;
+}
+
+void TEditorForm::SetFilename(const std::string& name) {
+  current_file_name = name;
+  open_dialog_directory = save_dialog_directory = build::DirectoryOf(name);
+  save_dialog_file_name = build::FilePart(name);
+  bool has_top_file = !top_file_name.empty();
+  std::string top = has_top_file ? " - <" + build::FilePart(top_file_name) + "> " : " - <NoTopFile> ";
+  platform.SetCaption(kApplicationTitle + top + build::FilePart(name));
+  for (const char* item_name : kTopFileItems)
+    if (MenuItem* item = main_menu.FindItem(item_name)) item->enabled = has_top_file;
+  platform.MenusChanged();
+}
+
+void TEditorForm::CheckFileSave() {
+  if (!modified) return;
+  switch (platform.Confirm("Save changes to " + current_file_name + "?")) {
+    case Answer::cancel: throw build::CommandAbort{};
+    case Answer::yes: SaveEditorFile(current_file_name); break;
+    case Answer::no: break;
+  }
+}
+
+void TEditorForm::FileNew() {
+  CancelExtFileMode();
+  CheckFileSave();
+  NewFile();
+  SetFilename(CurrentDirectory() + kUntitledName);
+}
+
+void TEditorForm::FileOpenItemClick() {
+  CancelExtFileMode();
+  CheckFileSave();
+  std::optional<std::string> name =
+      platform.OpenFileDialog({"Open File", kOpenFilter, kDefaultExtension, open_dialog_directory, "", true});
+  if (name) LoadEditorFile(*name);
+}
+
+void TEditorForm::FileSave() {
+  if (build::FilePart(current_file_name) == kUntitledName) return FileSaveAs();
+  SaveEditorFile(current_file_name);
+}
+
+void TEditorForm::FileSaveAs() {
+  std::optional<std::string> name = platform.SaveFileDialog(
+      {"Save File", kSaveFilter, kDefaultExtension, save_dialog_directory, save_dialog_file_name, false});
+  if (!name) return;
+  if (IsExistingFile(*name) && platform.Confirm("OK to overwrite " + *name) != Answer::yes) return;
+  SaveEditorFile(*name);
+  SetFilename(*name);
+}
+
+void TEditorForm::FileSelectTopItemClick() {
+  std::optional<std::string> name =
+      platform.OpenFileDialog({"Select Top File", kOpenFilter, kDefaultExtension, open_dialog_directory, "", true});
+  if (name) top_file_name = *name;
+  SetFilename(current_file_name);
+}
+
+void TEditorForm::FileExit() { platform.CloseWindow(); }
+
+bool TEditorForm::FormCloseQuery() {
+  try {
+    CancelExtFileMode();
+    CheckFileSave();
+    return true;
+  } catch (const build::FileError& error) {
+    platform.ShowError(error.Message());
+  } catch (const build::CommandAbort&) {
+  }
+  return false;
+}
+
+void TEditorForm::WMDropFiles(const std::vector<std::string>& files) {
+  if (files.empty()) return;
+  RunCommand([this, &files] {
+    CancelExtFileMode();
+    CheckFileSave();
+    LoadEditorFile(files[0]);
+  });
+}
+
+void TEditorForm::FileListToggleTWAM() {
+  ToggleView("List Mode - Type Ctrl+M to return to source", "lst", GetCompilerData()->ListBuffer,
+             GetCompilerData()->ListLength, "FileListToggleItem");
+}
+
+void TEditorForm::FileListToggle() {
+  ToggleView("List Mode - Type Ctrl+L to return to source", "lst", GetCompilerData()->ListBuffer,
+             GetCompilerData()->ListLength, "FileListToggleItem");
+}
+
+void TEditorForm::FileDocToggle() {
+  ToggleView("Documentation Mode - Type Ctrl+D to return to source", "txt", GetCompilerData()->DocBuffer,
+             GetCompilerData()->DocLength, "FileDocToggleItem");
+}
+
+// Shows what the last compile left in the listing or documentation area.
+void TEditorForm::ToggleView(const char* hint, const char* extension, uint8_t* buffer, uint32_t length,
+                             const char* checked_item) {
+  if (view_mode) return CancelExtFileMode();
+  window_hint = hint;
+  SetExtFileMode(extension, buffer, length, build::kTextAreaSize);
+  main_menu.FindItem(checked_item)->checked = true;
+  platform.MenusChanged();
+}
+
+void TEditorForm::SetExtFileMode(const std::string& extension, uint8_t* buffer, uint32_t length,
+                                 uint32_t capacity) {
+  saved_source_ = {text.GapStart(), text.Length(), cursor, first_line, horizontal_scroll, current_file_name};
+  text.Attach(buffer, capacity, std::min(length, capacity));
+  cursor = first_line = 0;
+  horizontal_scroll = 0;
+  view_mode = true;
+  main_menu.FindMenu("RunMenu")->enabled = false;
+  platform.SetStatusText(window_hint);
+  SetFilename(build::ChangeExt(current_file_name, extension));
+  column_flag = selection_flag = 0;
+  HideCursor();
+  ShowCursor();
+}
+
+void TEditorForm::CancelExtFileMode() {
+  if (!view_mode) return;
+  const SavedSource& saved = saved_source_;
+  text.Attach(editor_area_.data(), kEditorBufferSize, saved.text_length, saved.gap_start);
+  cursor = saved.cursor;
+  first_line = saved.first_line;
+  horizontal_scroll = saved.horizontal_scroll;
+  view_mode = false;
+  main_menu.FindMenu("RunMenu")->enabled = true;
+  platform.SetStatusText("");
+  window_hint.clear();
+  main_menu.FindItem("FileListToggleItem")->checked = false;
+  main_menu.FindItem("FileDocToggleItem")->checked = false;
+  SetFilename(saved.file_name);
+  column_flag = selection_flag = 0;
+  HideCursor();
+  ShowCursor();
+}
+
+}  // namespace ide

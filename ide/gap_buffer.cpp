@@ -1,0 +1,33 @@
+#include "gap_buffer.h"
+
+#include <cstring>
+
+namespace ide {
+
+void GapBuffer::Attach(uint8_t* storage, uint32_t capacity, uint32_t length, uint32_t gap_start) {
+  buffer_ = storage;
+  buffer_size_ = capacity;
+  text_length_ = length;
+  gap_start_ = gap_start;
+}
+
+void GapBuffer::MoveGap(uint32_t p) {
+  if (p < gap_start_) std::memmove(buffer_ + p + GapSize(), buffer_ + p, gap_start_ - p);
+  else if (p > gap_start_) std::memmove(buffer_ + gap_start_, buffer_ + gap_start_ + GapSize(), p - gap_start_);
+  gap_start_ = p;
+}
+
+bool GapBuffer::Insert(uint32_t p, uint8_t b) {
+  if (Full()) return false;
+  MoveGap(p);
+  buffer_[gap_start_++] = b;
+  ++text_length_;
+  return true;
+}
+
+void GapBuffer::Delete(uint32_t start, uint32_t end) {
+  MoveGap(start);
+  text_length_ -= end - start;
+}
+
+}  // namespace ide

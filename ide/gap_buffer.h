@@ -1,0 +1,48 @@
+// A gap buffer over storage it does not own: text before the gap at its own index,
+// text after it at the top end of the storage. Knows nothing of editing.
+#pragma once
+
+#include <cstdint>
+
+namespace ide {
+
+class GapBuffer {
+ public:
+  // The text is the first length bytes of storage; the gap follows it.
+  void Attach(uint8_t* storage, uint32_t capacity, uint32_t length) { Attach(storage, capacity, length, length); }
+  // Takes back storage as an earlier attachment left it.
+  void Attach(uint8_t* storage, uint32_t capacity, uint32_t length, uint32_t gap_start);
+
+  uint8_t* Storage() const { return buffer_; }
+  uint32_t Capacity() const { return buffer_size_; }
+  uint32_t Length() const { return text_length_; }
+  uint32_t GapStart() const { return gap_start_; }
+  bool Full() const { return text_length_ == buffer_size_; }
+
+  // The character at logical position p; 0 at or past the end of the text.
+  uint8_t At(uint32_t p) const {
+    if (p >= text_length_) return 0;
+    return p < gap_start_ ? buffer_[p] : buffer_[p + GapSize()];
+  }
+  // Moves the gap so that it starts at p.
+  void MoveGap(uint32_t p);
+  // Inserts b at p unless the buffer is full; returns whether it did.
+  bool Insert(uint32_t p, uint8_t b);
+  // Removes the characters start..end-1.
+  void Delete(uint32_t start, uint32_t end);
+  // Puts the gap at the end, so the text lies in one piece from index 0.
+  const uint8_t* Contiguous() {
+    MoveGap(text_length_);
+    return buffer_;
+  }
+
+ private:
+  uint32_t GapSize() const { return buffer_size_ - text_length_; }
+
+  uint8_t* buffer_ = nullptr;
+  uint32_t buffer_size_ = 0;
+  uint32_t text_length_ = 0;
+  uint32_t gap_start_ = 0;
+};
+
+}  // namespace ide

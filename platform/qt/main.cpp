@@ -1,0 +1,17 @@
+// vorn: the development environment's main window.
+#include <QApplication>
+
+#include <string>
+#include <vector>
+
+#include "main_window.h"
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  QApplication::setApplicationName(ide::kApplicationTitle);
+  std::vector<std::string> arguments(argv + 1, argv + argc);
+  vorn_qt::MainWindow window;
+  window.show();
+  window.Start(arguments);
+  return QApplication::exec();
+}

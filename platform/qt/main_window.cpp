@@ -1,0 +1,279 @@
+#include "main_window.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPainter>
+#include <QScreen>
+#include <QStatusBar>
+
+#include <array>
+
+namespace vorn_qt {
+namespace {
+
+struct KeyMapping {
+  int qt_key;
+  int key;
+};
+
+constexpr std::array<KeyMapping, 16> kKeys{{
+    {Qt::Key_Left, ide::key_left},   {Qt::Key_Right, ide::key_right},   {Qt::Key_Up, ide::key_up},
+    {Qt::Key_Down, ide::key_down},   {Qt::Key_Home, ide::key_home},     {Qt::Key_End, ide::key_end},
+    {Qt::Key_PageUp, ide::key_prior}, {Qt::Key_PageDown, ide::key_next}, {Qt::Key_Backspace, ide::key_back},
+    {Qt::Key_Delete, ide::key_delete}, {Qt::Key_Tab, ide::key_tab},      {Qt::Key_Backtab, ide::key_tab},
+    {Qt::Key_Return, ide::key_return}, {Qt::Key_Enter, ide::key_return}, {Qt::Key_Escape, ide::key_escape},
+    {Qt::Key_Shift, ide::key_shift},
+}};
+constexpr int kFunctionKeys = 12;
+constexpr uint8_t kControlLetterMask = 0x1F;
+
+int EditorKey(int qt_key) {
+  for (const KeyMapping& mapping : kKeys)
+    if (mapping.qt_key == qt_key) return mapping.key;
+  if (qt_key >= Qt::Key_F1 && qt_key < Qt::Key_F1 + kFunctionKeys) return ide::key_f1 + (qt_key - Qt::Key_F1);
+  if ((qt_key >= Qt::Key_A && qt_key <= Qt::Key_Z) || (qt_key >= Qt::Key_0 && qt_key <= Qt::Key_9)) return qt_key;
+  if (qt_key == Qt::Key_Control) return ide::key_control;
+  return ide::key_none;
+}
+
+ide::ShiftState EditorShift(Qt::KeyboardModifiers modifiers) {
+  ide::ShiftState shift = ide::shift_none;
+  if (modifiers & Qt::ShiftModifier) shift |= ide::shift_shift;
+  if (modifiers & Qt::ControlModifier) shift |= ide::shift_ctrl;
+  if (modifiers & Qt::AltModifier) shift |= ide::shift_alt;
+  return shift;
+}
+
+// The character a key types, as the desktop the editor was made for gives it:
+// Ctrl with a letter is that letter's control character.
+std::optional<uint8_t> TypedCharacter(const QKeyEvent& event, int key) {
+  if (key == ide::key_return || key == ide::key_tab || key == ide::key_back || key == ide::key_escape)
+    return static_cast<uint8_t>(key);
+  if ((event.modifiers() & Qt::ControlModifier) && key >= 'A' && key <= 'Z')
+    return static_cast<uint8_t>(key & kControlLetterMask);
+  if (event.text().isEmpty()) return std::nullopt;
+  char16_t c = event.text().at(0).unicode();
+  if (c > 255) return std::nullopt;
+  return static_cast<uint8_t>(c);
+}
+
+ide::MouseButton EditorButton(Qt::MouseButton button) {
+  if (button == Qt::RightButton) return ide::MouseButton::right;
+  if (button == Qt::MiddleButton) return ide::MouseButton::middle;
+  return ide::MouseButton::left;
+}
+
+QString Ui(const std::string& text) { return QString::fromUtf8(text.c_str()); }
+
+// "Caption (*.ext)|*.ext|..." as Qt's name filters; "*.*" means every file here.
+QStringList NameFilters(const std::string& filter) {
+  QStringList parts = Ui(filter).split('|');
+  QStringList filters;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) filters << QString(parts[i]).replace("*.*", "*");
+  return filters;
+}
+
+}  // namespace
+
+EditorWidget::EditorWidget(MainWindow& window) : QWidget(&window), window_(window), canvas_(*this) {
+  setFocusPolicy(Qt::StrongFocus);
+  setMouseTracking(true);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void EditorWidget::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  painter.drawImage(event->rect(), canvas_.Image(), event->rect());
+}
+
+// The editor's client area includes the status bar below this widget.
+void EditorWidget::resizeEvent(QResizeEvent*) {
+  canvas_.Resize(size());
+  window_.Form().FormResize(width(), height() + ide::kStatusBarHeight);
+}
+
+void EditorWidget::keyPressEvent(QKeyEvent* event) {
+  int key = EditorKey(event->key());
+  ide::ShiftState shift = EditorShift(event->modifiers());
+  if (event->key() == Qt::Key_Backtab) shift |= ide::shift_shift;
+  if (window_.Form().KeyDown(key, shift)) return;
+  if (std::optional<uint8_t> c = TypedCharacter(*event, key)) window_.Form().FormKeyPress(*c);
+}
+
+void EditorWidget::mousePressEvent(QMouseEvent* event) {
+  QPoint at = event->position().toPoint();
+  window_.Form().FormMouseDown(EditorButton(event->button()), at.x(), at.y());
+}
+
+// Double and triple clicks are told apart by the editor's own click times.
+void EditorWidget::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(event); }
+
+void EditorWidget::mouseMoveEvent(QMouseEvent* event) {
+  QPoint at = event->position().toPoint();
+  window_.Form().FormMouseMove(at.x(), at.y());
+}
+
+void EditorWidget::mouseReleaseEvent(QMouseEvent* event) { window_.Form().FormMouseUp(EditorButton(event->button())); }
+
+void EditorWidget::wheelEvent(QWheelEvent* event) {
+  int delta = event->angleDelta().y();
+  if (delta != 0) window_.Form().FormMouseWheel(delta);
+}
+
+void EditorWidget::enterEvent(QEnterEvent*) { window_.Form().ShowHint(window_.Form().window_hint); }
+
+bool EditorWidget::focusNextPrevChild(bool) { return false; }
+
+MainWindow::MainWindow() : editor_(new EditorWidget(*this)) {
+  setCentralWidget(editor_);
+  statusBar()->setFixedHeight(ide::kStatusBarHeight);
+  statusBar()->setSizeGripEnabled(false);
+  cursor_timer_.setInterval(static_cast<int>(ide::kCursorTimerInterval));
+  select_timer_.setInterval(static_cast<int>(ide::kSelectTimerInterval));
+  connect(&cursor_timer_, &QTimer::timeout, this, [this] { form_->CursorTimerTick(); });
+  connect(&select_timer_, &QTimer::timeout, this, [this] { form_->SelectTimerTick(); });
+  ticks_.start();
+  form_ = std::make_unique<ide::TEditorForm>(editor_->Canvas(), *this);
+  BuildMenuBar();
+  editor_->setFocus();
+}
+
+MainWindow::~MainWindow() {
+  cursor_timer_.stop();
+  select_timer_.stop();
+}
+
+void MainWindow::Start(const std::vector<std::string>& arguments) { form_->FormShow(arguments); }
+
+void MainWindow::BuildMenuBar() {
+  for (ide::Menu& menu : form_->main_menu.menus) {
+    if (menu.items.empty()) continue;
+    QMenu* qt_menu = menuBar()->addMenu(Ui(menu.caption));
+    menus_[menu.name] = qt_menu;
+    std::string menu_name = menu.name;
+    connect(qt_menu, &QMenu::aboutToShow, this, [this, menu_name] { form_->MenuOpen(menu_name); });
+    connect(qt_menu, &QMenu::aboutToHide, this, [this] { form_->ShowHint(form_->window_hint); });
+    for (ide::MenuItem& item : menu.items) {
+      QAction* action = item.IsSeparator() ? qt_menu->addSeparator() : qt_menu->addAction(QString());
+      if (item.IsSeparator()) continue;
+      actions_[item.name] = action;
+      std::string name = item.name;
+      std::string hint = item.hint;
+      connect(action, &QAction::triggered, this, [this, name] { form_->MenuItemClick(name); });
+      connect(action, &QAction::hovered, this, [this, hint] { form_->ShowHint(hint); });
+    }
+  }
+  MenusChanged();
+}
+
+void MainWindow::MenusChanged() {
+  for (ide::Menu& menu : form_->main_menu.menus) {
+    if (auto found = menus_.find(menu.name); found != menus_.end()) found->second->setEnabled(menu.enabled);
+    for (ide::MenuItem& item : menu.items) {
+      auto found = actions_.find(item.name);
+      if (found == actions_.end()) continue;
+      QAction* action = found->second;
+      std::string shortcut = ide::ShortCutText(item.shortcut);
+      action->setText(Ui(item.caption + (shortcut.empty() ? "" : "\t" + shortcut)));
+      action->setEnabled(item.enabled);
+      action->setVisible(item.visible);
+      action->setCheckable(item.checked);
+      action->setChecked(item.checked);
+    }
+  }
+}
+
+ide::Answer MainWindow::Confirm(const std::string& text) {
+  auto answer = QMessageBox::question(this, Ui(ide::kApplicationTitle), Ui(text),
+                                      QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+  if (answer == QMessageBox::Yes) return ide::Answer::yes;
+  return answer == QMessageBox::No ? ide::Answer::no : ide::Answer::cancel;
+}
+
+void MainWindow::ShowError(const std::string& text) {
+  QMessageBox::critical(this, Ui(ide::kApplicationTitle), Ui(text));
+}
+
+std::optional<std::string> MainWindow::RunFileDialog(const ide::FileDialogRequest& request, bool save) {
+  QFileDialog dialog(this, Ui(request.title), Ui(request.initial_directory));
+  dialog.setNameFilters(NameFilters(request.filter));
+  dialog.setDefaultSuffix(Ui(request.default_extension));
+  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(request.file_must_exist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  // The editor asks about overwriting itself.
+  dialog.setOption(QFileDialog::DontConfirmOverwrite);
+  if (!request.file_name.empty()) dialog.selectFile(Ui(request.file_name));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return QFile::encodeName(dialog.selectedFiles().first()).toStdString();
+}
+
+std::optional<std::string> MainWindow::OpenFileDialog(const ide::FileDialogRequest& request) {
+  return RunFileDialog(request, false);
+}
+
+std::optional<std::string> MainWindow::SaveFileDialog(const ide::FileDialogRequest& request) {
+  return RunFileDialog(request, true);
+}
+
+std::optional<std::string> MainWindow::ClipboardText() {
+  const QMimeData* data = QApplication::clipboard()->mimeData();
+  if (!data || !data->hasText()) return std::nullopt;
+  return ToEditorText(data->text());
+}
+
+void MainWindow::SetClipboardText(const std::string& text) { QApplication::clipboard()->setText(FromEditorText(text)); }
+
+void MainWindow::SetTimer(ide::Timer timer, bool enabled) {
+  QTimer& qt_timer = timer == ide::Timer::cursor ? cursor_timer_ : select_timer_;
+  if (!enabled) qt_timer.stop();
+  else if (!qt_timer.isActive()) qt_timer.start();
+}
+
+uint32_t MainWindow::TickCount() { return static_cast<uint32_t>(ticks_.elapsed()); }
+
+void MainWindow::SetCaption(const std::string& caption) { setWindowTitle(QString::fromLocal8Bit(caption.c_str())); }
+
+void MainWindow::SetStatusText(const std::string& text) {
+  if (text.empty()) statusBar()->clearMessage();
+  else statusBar()->showMessage(QString::fromLocal8Bit(text.c_str()));
+}
+
+void MainWindow::SetPointer(ide::Pointer pointer) {
+  editor_->setCursor(pointer == ide::Pointer::beam ? Qt::IBeamCursor : Qt::ArrowCursor);
+}
+
+void MainWindow::SetBounds(int left, int top, int width, int height) { setGeometry(left, top, width, height); }
+
+int MainWindow::ScreenWidth() { return screen()->size().width(); }
+
+int MainWindow::ScreenHeight() { return screen()->size().height(); }
+
+void MainWindow::AcceptDrops() { setAcceptDrops(true); }
+
+void MainWindow::CloseWindow() { close(); }
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (form_->FormCloseQuery()) event->accept();
+  else event->ignore();
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+  std::vector<std::string> files;
+  for (const QUrl& url : event->mimeData()->urls())
+    if (url.isLocalFile()) files.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+  event->acceptProposedAction();
+  form_->WMDropFiles(files);
+}
+
+}  // namespace vorn_qt

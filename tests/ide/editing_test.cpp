@@ -1,0 +1,139 @@
+#include <numeric>
+
+#include "editor_support.h"
+#include "gap_buffer.h"
+
+namespace editor_test {
+namespace {
+
+TEST(GapBuffer, KeepsTheTextWhereverTheGapMovesAndDropsWhenFull) {
+  std::vector<uint8_t> storage(8 + ide::kSpareBytes, 0);
+  ide::GapBuffer buffer;
+  buffer.Attach(storage.data(), 8, 0);
+  for (uint8_t c : {'a', 'b', 'c', 'd'}) buffer.Insert(buffer.Length(), c);
+  buffer.Insert(1, 'X');     // gap moves down
+  buffer.Delete(3, 5);       // gap moves up: "cd" goes
+  buffer.Insert(0, 'Y');
+  std::string text;
+  for (uint32_t p = 0; p < buffer.Length(); ++p) text += char(buffer.At(p));
+  EXPECT_EQ(text, "YaXb");
+  EXPECT_EQ(buffer.At(buffer.Length()), 0);
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(buffer.Insert(2, 'z'));
+  EXPECT_TRUE(buffer.Full());
+  EXPECT_FALSE(buffer.Insert(0, 'q'));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer.Contiguous()), 8), "YazzzzXb");
+}
+
+TEST_F(EditorTest, ReadingAtTheEndGivesZeroNeverAStaleCharacter) {
+  SetText("abc", 3);
+  Key(ide::key_back);
+  EXPECT_EQ(Text(), "ab");
+  EXPECT_EQ(form.EditRead(), 0);
+}
+
+TEST_F(EditorTest, LinesUpAndDownAtTheEdgesOfTheText) {
+  SetText("one\ntwo", 5);
+  form.GoDown();
+  EXPECT_EQ(form.cursor, 4u);  // the last line has no CR: start of that line
+  form.cursor = 2;
+  form.GoUp();
+  EXPECT_EQ(form.cursor, 0u);
+  form.cursor = 4;
+  EXPECT_TRUE(form.GoHome());
+  EXPECT_EQ(form.cursor, 4u);
+  form.cursor = 2;
+  EXPECT_FALSE(form.GoHome());
+  form.GoEnd();
+  EXPECT_EQ(form.cursor, 3u);
+}
+
+TEST_F(EditorTest, ColumnsExpandTabsToMultiplesOfEight) {
+  struct Case {
+    const char* line;
+    int column;
+  };
+  for (Case c : {Case{"ab\t", 8}, Case{"\t", 8}, Case{"abcdefgh\t", 16}, Case{"abc", 3}}) {
+    SetText(std::string("x\n") + c.line + "y", 2 + static_cast<uint32_t>(strlen(c.line)));
+    EXPECT_EQ(form.GetColumn(), c.column) << c.line;
+  }
+}
+
+TEST_F(EditorTest, MatchColumnStopsBeforeATabThatJumpsPastIt) {
+  SetText("\tabc", 0);
+  form.remembered_column = 3;
+  form.MatchColumn();
+  EXPECT_EQ(form.cursor, 0u);
+  SetText("ab\nxyz", 0);
+  form.remembered_column = 9;  // past the end of the text
+  form.cursor = 4;
+  form.MatchColumn();
+  EXPECT_EQ(form.cursor, 6u);
+  form.cursor = 0;
+  form.MatchColumn();  // past the line end: on the CR
+  EXPECT_EQ(form.cursor, 2u);
+}
+
+TEST_F(EditorTest, IsWordSelectsTheWholeWordOrNothing) {
+  SetText("foo_bar1 x", 4);
+  EXPECT_TRUE(form.IsWord());
+  EXPECT_EQ(form.mark, 0u);
+  EXPECT_EQ(form.cursor, 8u);
+  form.cursor = 8;
+  form.mark = 5;
+  EXPECT_FALSE(form.IsWord());
+  EXPECT_EQ(form.cursor, 8u);
+  EXPECT_EQ(form.mark, 5u);
+}
+
+TEST_F(EditorTest, ClipboardCarriesCrLfAndPasteKeepsTheCrOnly) {
+  SetText("ab\ncd\nef", 1);
+  form.SetMark();
+  form.cursor = 4;
+  form.EditCopy();
+  EXPECT_EQ(platform.clipboard, "b\r\nc");
+  EXPECT_EQ(Text(), "ab\ncd\nef");
+  form.selection_flag = 0;
+  form.cursor = 8;
+  form.EditPaste();
+  EXPECT_EQ(Text(), "ab\ncd\nefb\nc");
+  platform.clipboard = std::string("x\x01y\x7f\xe9\t", 6) + '\0' + "lost";
+  form.EditPaste();
+  EXPECT_EQ(Text(), "ab\ncd\nefb\ncxy\x7f\xe9\t");
+  form.cursor = 0;
+  form.SetMark();
+  form.cursor = 3;
+  form.EditCut();
+  EXPECT_EQ(platform.clipboard, "ab\r\n");
+  EXPECT_EQ(Text(), "cd\nefb\ncxy\x7f\xe9\t");
+}
+
+TEST_F(EditorTest, CopyWithoutSelectionKeepsTheClipboard) {
+  SetText("abc", 1);
+  platform.clipboard = "kept";
+  form.EditCopy();
+  EXPECT_EQ(platform.clipboard, "kept");
+}
+
+TEST_F(EditorTest, DeleteSelectionOfAnEmptySelectionDeletesNothing) {
+  SetText("abc", 1);
+  form.SetMark();
+  EXPECT_FALSE(form.DeleteSelection());
+  EXPECT_EQ(form.selection_flag, 0);
+  EXPECT_EQ(Text(), "abc");
+  EXPECT_FALSE(form.modified);
+}
+
+TEST_F(EditorTest, SelectionAndColumnFlagsDecayOverTwoKeys) {
+  SetText("abcdef\nxy\nabcdef", 4);
+  Key(ide::key_right, ide::shift_shift);
+  EXPECT_TRUE(form.IsSelection());
+  Key(ide::key_right, ide::shift_shift);  // the anchor stays
+  EXPECT_EQ(form.mark, 4u);
+  Key(ide::key_down);
+  Key(ide::key_down);  // the remembered column 6 survives the short line
+  EXPECT_EQ(form.cursor, 16u);
+  EXPECT_EQ(form.selection_flag, 0);
+}
+
+}  // namespace
+}  // namespace editor_test

@@ -1,0 +1,102 @@
+// Random keys, characters, mouse and wheel events on random texts keep every
+// buffer and display invariant.
+#include <random>
+
+#include "editor_support.h"
+
+namespace editor_test {
+namespace {
+
+using namespace ide;
+
+constexpr int kTexts = 24;
+constexpr int kEventsPerText = 400;
+constexpr int kKeys[] = {key_left, key_right, key_up, key_down, key_home, key_end,
+                         key_prior, key_next, key_back, key_delete, 'A', key_f1};
+
+class RandomInput : public EditorTest {
+ protected:
+  std::string RandomText() {
+    static const char kAlphabet[] = "ab_ Z9\t\n\n\xe9\x7f";
+    std::string text(Below(300), ' ');
+    for (char& c : text) c = kAlphabet[Below(sizeof kAlphabet - 1)];
+    return text;
+  }
+  int Below(int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); }
+  int Coordinate(int size) { return Below(size + 200) - 100; }
+
+  void RandomEvent() {
+    last_event = Below(10);
+    switch (last_event) {
+      case 0: case 1: case 2:
+        form.FormKeyDown(kKeys[Below(std::size(kKeys))], static_cast<ShiftState>(Below(8)));
+        break;
+      case 3: form.FormKeyPress(static_cast<uint8_t>(Below(256))); break;
+      case 4:
+        platform.ticks += Below(2) ? 100 : 1000;
+        form.FormMouseDown(static_cast<MouseButton>(Below(3)), Coordinate(form.client_width),
+                           Coordinate(form.client_height));
+        break;
+      case 5: form.FormMouseMove(Coordinate(form.client_width), Coordinate(form.client_height)); break;
+      case 6: Below(2) ? form.SelectTimerTick() : form.FormMouseUp(MouseButton::left); break;
+      case 7: form.FormMouseWheel(Below(3) - 1); break;
+      case 8: form.CursorTimerTick(); break;
+      case 9:
+        switch (Below(4)) {
+          case 0: form.EditCut(); break;
+          case 1: form.EditPaste(); break;
+          case 2: Resize(); break;
+          case 3: form.FileListToggleTWAM(); break;
+        }
+        break;
+    }
+  }
+
+  // A resized window starts from a blank client area.
+  void Resize() {
+    canvas.inverted.clear();
+    form.FormResize(Below(300), Below(300));
+  }
+
+  void ExpectInvariants() {
+    const GapBuffer& text = form.text;
+    ASSERT_LE(text.Length(), text.Capacity());
+    ASSERT_LE(text.GapStart(), text.Length());
+    ASSERT_LE(form.cursor, text.Length());
+    ASSERT_LE(form.first_line, form.cursor);
+    if (form.selection_flag != 0) ASSERT_LE(form.mark, text.Length());
+    ASSERT_GE(form.horizontal_scroll, 0);
+    ASSERT_GE(form.cursor_column, 0);
+    ASSERT_LE(form.cursor_column, form.visible_columns);
+    ASSERT_GE(form.cursor_row, 0);
+    ASSERT_LT(form.cursor_row, form.visible_rows);
+    ASSERT_EQ(form.cells.size(), static_cast<size_t>(form.drawn_rows + 1) * form.cells_per_row);
+    if (!form.view_mode)
+      for (uint32_t i = 0; i < kSpareBytes; ++i) ASSERT_EQ(text.Storage()[text.Capacity() + i], 0);
+    // No caret is left on the screen while it should be hidden.
+    if (!form.caret_enabled || (form.caret_counter & 4) == 0) ASSERT_TRUE(canvas.inverted.empty());
+  }
+
+  std::minstd_rand random{12345};
+  int last_event = 0;
+};
+
+TEST_F(RandomInput, KeepsEveryInvariant) {
+  CompilerData& data = *GetCompilerData();
+  data.ListLength = 0;
+  for (int t = 0; t < kTexts; ++t) {
+    SetText(RandomText(), 0);
+    form.cursor = static_cast<uint32_t>(Below(static_cast<int>(form.text.Length()) + 1));
+    platform.clipboard = RandomText();
+    Resize();
+    for (int e = 0; e < kEventsPerText; ++e) {
+      RandomEvent();
+      ASSERT_NO_FATAL_FAILURE(ExpectInvariants()) << "text " << t << " event " << e << " kind " << last_event;
+    }
+    form.CancelExtFileMode();
+    form.FormMouseUp(MouseButton::left);
+  }
+}
+
+}  // namespace
+}  // namespace editor_test

@@ -1,0 +1,100 @@
+// The real window on the offscreen platform: it starts, shows typed text, saves
+// with Ctrl+S and can be looked at.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMenuBar>
+#include <QTest>
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+
+#include "main_window.h"
+
+namespace {
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Pixels of the editor's image with this colour, within a rectangle.
+int CountPixels(const QImage& image, QRect rect, QColor color) {
+  int count = 0;
+  rect = rect.intersected(image.rect());
+  for (int y = rect.top(); y <= rect.bottom(); ++y)
+    for (int x = rect.left(); x <= rect.right(); ++x) count += image.pixelColor(x, y) == color;
+  return count;
+}
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    directory = std::filesystem::temp_directory_path() / "vorn_qt_test";
+    std::filesystem::create_directories(directory);
+    source = directory / "Hello.lumo";
+    std::ofstream(source, std::ios::binary) << "PUB main\r\n";
+    window.show();
+    window.Start({source.string()});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    editor().setFocus();
+  }
+
+  QWidget& editor() { return window.Editor(); }
+  const QImage& image() { return window.Editor().Canvas().Image(); }
+  QRect Row(int row) {
+    const ide::TEditorForm& form = window.Form();
+    int top = form.text_area.top + form.top_margin + row * form.char_height;
+    return QRect(form.text_area.left, top, form.text_area.right - form.text_area.left, form.char_height);
+  }
+
+  std::filesystem::path directory;
+  std::filesystem::path source;
+  vorn_qt::MainWindow window;
+};
+
+TEST_F(WindowTest, StartsWithTheFileAsTopFileAndTheMenus) {
+  EXPECT_EQ(window.windowTitle().toStdString(), "Vorn - <Hello.lumo> Hello.lumo");
+  QStringList menus;
+  for (QAction* action : window.menuBar()->actions()) menus << action->text();
+  EXPECT_EQ(menus, QStringList({"&File", "&Edit"}));
+  EXPECT_EQ(window.Form().text.Length(), 9u);
+}
+
+TEST_F(WindowTest, ATypedLineAppearsAndCtrlSWritesItWithCrLf) {
+  QColor background = QApplication::palette().color(QPalette::Base);
+  int blank_before = CountPixels(image(), Row(1), background);
+  QTest::keyClick(&editor(), Qt::Key_Down);
+  QTest::keyClicks(&editor(), "x := 1");
+  QTest::keyClick(&editor(), Qt::Key_Return);
+  EXPECT_LT(CountPixels(image(), Row(1), background), blank_before);
+  QTest::keyClick(&editor(), Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(ReadFile(source), "PUB main\r\nx := 1\r\n");
+  EXPECT_FALSE(window.Form().modified);
+}
+
+TEST_F(WindowTest, AScreenshotShowsTheSelectionAndTheCaret) {
+  QTest::keyClick(&editor(), Qt::Key_End);
+  QTest::keyClick(&editor(), Qt::Key_Left, Qt::ShiftModifier | Qt::ControlModifier);
+  QColor highlight = QApplication::palette().color(QPalette::Highlight);
+  EXPECT_GT(CountPixels(image(), Row(0), highlight), 0);
+  const ide::TEditorForm& form = window.Form();
+  int caret_x = form.text_area.left + form.left_margin + form.cursor_column * form.char_width;
+  QRect caret_cell(caret_x - 1, Row(form.cursor_row).top(), 2, form.char_height);
+  QColor inverted_highlight = QColor(highlight.rgb() ^ 0xFFFFFF);
+  EXPECT_GT(CountPixels(image(), caret_cell, inverted_highlight), 0);
+  std::filesystem::path shot = std::filesystem::temp_directory_path() / "vorn_screenshot.png";
+  ASSERT_TRUE(window.grab().save(QString::fromStdString(shot.string())));
+  std::cout << "screenshot: " << shot.string() << "\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
+  QApplication application(argc, argv);
+  return RUN_ALL_TESTS();
+}
