@@ -64,17 +64,22 @@ class RandomInput : public EditorTest {
     ASSERT_LE(text.GapStart(), text.Length());
     ASSERT_LE(form.cursor, text.Length());
     ASSERT_LE(form.first_line, form.cursor);
-    if (form.selection_flag != 0) ASSERT_LE(form.mark, text.Length());
+    if (form.selection_flag != 0) {
+      ASSERT_LE(form.mark, text.Length());
+    }
     ASSERT_GE(form.horizontal_scroll, 0);
     ASSERT_GE(form.cursor_column, 0);
     ASSERT_LE(form.cursor_column, form.visible_columns);
     ASSERT_GE(form.cursor_row, 0);
     ASSERT_LT(form.cursor_row, form.visible_rows);
     ASSERT_EQ(form.cells.size(), static_cast<size_t>(form.drawn_rows + 1) * form.cells_per_row);
-    if (!form.view_mode)
+    if (!form.view_mode) {
       for (uint32_t i = 0; i < kSpareBytes; ++i) ASSERT_EQ(text.Storage()[text.Capacity() + i], 0);
+    }
     // No caret is left on the screen while it should be hidden.
-    if (!form.caret_enabled || (form.caret_counter & 4) == 0) ASSERT_TRUE(canvas.inverted.empty());
+    if (!form.caret_enabled || (form.caret_counter & 4) == 0) {
+      ASSERT_TRUE(canvas.inverted.empty());
+    }
   }
 
   std::minstd_rand random{12345};

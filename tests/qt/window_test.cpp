@@ -6,6 +6,7 @@
 #include <QMenuBar>
 #include <QTest>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -31,15 +32,23 @@ int CountPixels(const QImage& image, QRect rect, QColor color) {
 
 class WindowTest : public ::testing::Test {
  protected:
+  // Each test has a folder of its own: ctest runs them side by side.
   void SetUp() override {
-    directory = std::filesystem::temp_directory_path() / "vorn_qt_test";
-    std::filesystem::create_directories(directory);
+    std::string pattern = (std::filesystem::temp_directory_path() / "vorn-qt-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    directory = pattern;
     source = directory / "Hello.lumo";
     std::ofstream(source, std::ios::binary) << "PUB main\r\n";
     window.show();
     window.Start({source.string()});
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     editor().setFocus();
+  }
+
+  // The screenshot test keeps its folder, so that the picture can be looked at.
+  void TearDown() override {
+    std::filesystem::remove(source);
+    if (!keep_directory) std::filesystem::remove_all(directory);
   }
 
   QWidget& editor() { return window.Editor(); }
@@ -52,6 +61,7 @@ class WindowTest : public ::testing::Test {
 
   std::filesystem::path directory;
   std::filesystem::path source;
+  bool keep_directory = false;
   vorn_qt::MainWindow window;
 };
 
@@ -85,8 +95,9 @@ TEST_F(WindowTest, AScreenshotShowsTheSelectionAndTheCaret) {
   QRect caret_cell(caret_x - 1, Row(form.cursor_row).top(), 2, form.char_height);
   QColor inverted_highlight = QColor(highlight.rgb() ^ 0xFFFFFF);
   EXPECT_GT(CountPixels(image(), caret_cell, inverted_highlight), 0);
-  std::filesystem::path shot = std::filesystem::temp_directory_path() / "vorn_screenshot.png";
+  std::filesystem::path shot = directory / "screenshot.png";
   ASSERT_TRUE(window.grab().save(QString::fromStdString(shot.string())));
+  keep_directory = true;
   std::cout << "screenshot: " << shot.string() << "\n";
 }
 
