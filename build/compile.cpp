@@ -70,10 +70,15 @@ void CompileOrchestration::CompileRecursively(const std::string& file_name, int 
   RunPass(CompilePass1);
   // Compiling a child overwrites CompilerData, so the list is kept here.
   std::vector<SubObject> sub_objects = SavedSubObjects();
-  for (const SubObject& sub_object : sub_objects) CompileSubObject(file_name, search_mode, sub_object);
-  // Pass 2 relies on the state that pass 1 of this very file leaves.
-  LoadCompilerFile(file_name);
-  RunPass(CompilePass1);
+  bool children_compiled = false;
+  for (const SubObject& sub_object : sub_objects)
+    children_compiled |= CompileSubObject(file_name, search_mode, sub_object);
+  // Pass 2 relies on the state that pass 1 of this very file leaves, which only
+  // a child's compile can have overwritten.
+  if (children_compiled) {
+    LoadCompilerFile(file_name);
+    RunPass(CompilePass1);
+  }
   LoadObjFiles(sub_objects, search_mode);
   LoadDatFiles(search_mode);
   SetSourceFileName(file_name);
@@ -121,15 +126,16 @@ std::vector<CompileOrchestration::SubObject> CompileOrchestration::SavedSubObjec
 
 // Each directory is searched by the files of its own search mode and those of
 // lower modes, and a source found there is compiled with that directory's mode.
-// Within a directory the source wins over the object file.
-void CompileOrchestration::CompileSubObject(const std::string& file_name, int search_mode,
+// Within a directory the source wins over the object file. True when the child
+// was compiled from source.
+bool CompileOrchestration::CompileSubObject(const std::string& file_name, int search_mode,
                                             const SubObject& sub_object) {
   for (int level = search_mode; level <= kLibrarySearch; ++level) {
     if (std::optional<std::string> source = FindIn(level, sub_object.name + ".lumo")) {
       CompileRecursively(*source, level);
-      return;
+      return true;
     }
-    if (FindIn(level, sub_object.name + ".obj")) return;
+    if (FindIn(level, sub_object.name + ".obj")) return false;
   }
   LoadCompilerFile(file_name);
   data_.ErrorStart = sub_object.start;

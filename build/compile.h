@@ -110,7 +110,7 @@ class CompileOrchestration {
   [[noreturn]] void PlatformError(const std::string& path, const std::string& message);
   void RunPass(void (*pass)());
   std::vector<SubObject> SavedSubObjects() const;
-  void CompileSubObject(const std::string& file_name, int search_mode, const SubObject& sub_object);
+  bool CompileSubObject(const std::string& file_name, int search_mode, const SubObject& sub_object);
   std::optional<std::string> FindIn(int search_level, const std::string& name) const;
   std::string FindForLoading(const std::string& name, int search_mode) const;
   uint32_t LoadFileAt(const std::string& path, uint8_t* area, uint32_t total, const char* limit_message);
