@@ -18,6 +18,8 @@ namespace {
 constexpr uint32_t kTopLevel = 12;
 constexpr uint32_t kConditionalLevel = 11;
 constexpr uint32_t kMaxTermDepth = 256;
+// Every expression passed over is compiled again, so each nesting doubles the work.
+constexpr uint32_t kMaxDryDepth = 8;
 constexpr uint32_t kMaxPointerArguments = 15;
 constexpr uint32_t kMaxPointedMethod = 63;
 constexpr uint32_t kFloatSign = 0x80000000;
@@ -104,7 +106,7 @@ struct Deferred {
 
 Deferred PassOverExpression() {
   Deferred spot{true, MarkSource()};
-  DryCompile([] { CompileExpression(); });
+  DryCompileExpression();
   return spot;
 }
 
@@ -494,13 +496,21 @@ void EndDry(DryMark mark) {
   Code().string_record = mark.record;
 }
 
+void DryCompileExpression() {
+  BytecodeState& code = Code();
+  if (++code.dry_depth > kMaxDryDepth) Raise(msg_expression_is_too_complex);
+  DryCompile([] { CompileExpression(); });
+  --code.dry_depth;
+}
+
 void StringPoolBegin() {
   BytecodeState& code = Code();
   code.string_allowed = 1;
   code.string_record = true;
   code.string_count = 0;
   code.pool_length = 0;
-  code.term_depth = 0;  // an error may have left it raised in an earlier compile
+  code.term_depth = 0;  // an error may have left these raised in an earlier compile
+  code.dry_depth = 0;
 }
 
 // The pool follows the method's last bytecode; each field gets its string's

@@ -22,6 +22,7 @@ struct BytecodeState {
   uint32_t pool_length;
   std::array<uint8_t, kStringPoolSize> string_pool;
   uint32_t term_depth;  // nested terms, bounded to protect the C++ stack
+  uint32_t dry_depth;   // nested expressions passed over, bounded: see DryCompileExpression
 };
 
 void CompileExpression();
@@ -41,6 +42,9 @@ void DryCompile(Construct construct) {
   construct();
   EndDry(mark);
 }
+
+// Passes over an expression that is compiled again later.
+void DryCompileExpression();
 
 void StringPoolBegin();
 void StringPoolEnd();

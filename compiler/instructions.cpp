@@ -98,7 +98,7 @@ void SetD(Encoding& e, uint32_t value) { e.word |= (value & kFieldMask) << kDShi
 void SetS(Encoding& e, uint32_t value) { e.word |= value & kFieldMask; }
 
 std::optional<uint32_t> InstructionRow(const Element& e) {
-  if (e.type == type_asm_inst) return e.value;
+  if (e.type == type_asm_inst) return uint32_t{e.value};  // a copy: the member is unaligned
   for (const OperatorInstruction& op : kOperatorInstructions)
     if (e.type == op.type && (e.value & 0xFF) == op.number) return op.row;
   return std::nullopt;

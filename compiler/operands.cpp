@@ -101,23 +101,19 @@ bool Classify(const Element& e, Variable& v) {
   }
 }
 
-void DryExpression() {
-  DryCompile([] { CompileExpression(); });
-}
-
 void PassOverAddress() {
   ExpectLeftB();
-  DryExpression();
+  DryCompileExpression();
   ExpectRightB();
 }
 
 // After "[": either ".bit" or "hi..lo", then "]".
 void PassOverField() {
   if (!CheckDot()) {
-    DryExpression();
+    DryCompileExpression();
     ExpectDotDot();
   }
-  DryExpression();
+  DryCompileExpression();
   ExpectRightB();
 }
 
@@ -125,12 +121,12 @@ void PassOverBrackets(Variable& v) {
   if (!CheckLeftB()) return;
   if (CheckDot()) {
     v.has_field = true;
-    DryExpression();
+    DryCompileExpression();
   } else {
-    DryExpression();
+    DryCompileExpression();
     v.has_field = CheckDotDot();
     v.has_index = !v.has_field;
-    if (v.has_field) DryExpression();
+    if (v.has_field) DryCompileExpression();
   }
   ExpectRightB();
   if (!v.has_index || !CheckLeftB()) return;

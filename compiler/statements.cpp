@@ -396,7 +396,7 @@ void CompileFromLoop(const NestBlock& block) {
 // variable of REPEAT ... FROM.
 bool IsCountLoop() {
   SourcePlace start = MarkSource();
-  DryCompile([] { CompileExpression(); });
+  DryCompileExpression();
   bool count = GetElement().type == type_end;
   ReturnToSource(start);
   return count;

@@ -149,6 +149,19 @@ std::string DeepParentheses(int depth) {
   return "  x := " + std::string(depth, '(') + "1" + std::string(depth, ')');
 }
 
+// Each index is passed over before it is compiled, so nesting them must stay bounded.
+std::string NestedIndices(int depth) {
+  std::string text = "y";
+  for (int i = 0; i < depth; ++i) text = "x[" + text + "]";
+  return "  x := " + text;
+}
+
+std::string Repeated(const std::string& text, int count) {
+  std::string result;
+  for (int i = 0; i < count; ++i) result += text;
+  return result;
+}
+
 TEST(Expressions, Errors) {
   method_code::ExpectErrors({
       {WithLocals("  x"), msg_variable_needs_an_operator, "x"},
@@ -176,7 +189,12 @@ TEST(Expressions, Errors) {
       {WithLocals("  ~x(1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16)"), msg_limit_of_15_parameters_exceeded, ","},
       {WithLocals(ManyStrings(257)), msg_too_many_string_constants, "("},
       {WithLocals(DeepParentheses(300)), msg_expression_is_too_complex, ""},
+      {WithLocals(NestedIndices(9)), msg_expression_is_too_complex, ""},
+      // Found by fuzzing: each nested pointer call doubled the compile time.
+      {WithLocals("  REPEAT " + Repeated("!~", 40) + "59"), msg_expression_is_too_complex, ""},
   });
+  test_support::CompileRun eight_deep(WithLocals(NestedIndices(8)));
+  EXPECT_TRUE(eight_deep.Both()) << eight_deep.Message();
   method_code::ExpectCodes({{WithLocals("  ~x(1,2,3,4,5,6,7,8,9,10,11,12,13,14,15)"),
                              {0xC9, 0x54, 0x55, 0x02, 0x55, 0x03, 0x55, 0x04, 0x55, 0x05, 0x55, 0x06, 0x55,
                               0x07, 0x55, 0x08, 0x55, 0x09, 0x55, 0x0A, 0x55, 0x0B, 0x55, 0x0C, 0x55, 0x0D,

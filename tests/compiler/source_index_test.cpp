@@ -143,7 +143,7 @@ TEST(SourceIndex, ReplayedReadsFollowTheSymbolTable) {
   EnterSymbol(type_con, 7);  // defined between the read and the read again
   Element again = GetElement();
   EXPECT_EQ(again.type, type_con);
-  EXPECT_EQ(again.value, 7u);
+  EXPECT_EQ(uint32_t{again.value}, 7u);  // a copy: the member is unaligned
 }
 
 }  // namespace
