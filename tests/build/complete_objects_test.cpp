@@ -113,13 +113,17 @@ TEST_F(CompleteObjects, ConstantsAndMethodsOfSubObjectsAreUsed) {
 TEST_F(CompleteObjects, BrokenChildObjectFileIsNamed) {
   ASSERT_EQ(CompileTop().exit_code, 0);
   fs::remove(dir / "Counter.lumo");
-  std::string counter = ReadBytes(dir / "Counter.obj");
-  counter[counter.size() / 2] ^= 0x40;
-  WriteBytes(dir / "Counter.obj", counter);
-  RunResult run = CompileTop();
-  EXPECT_EQ(run.exit_code, 1);
-  EXPECT_NE(FirstLine(run.err).find("Top.lumo:"), std::string::npos) << run.err;
-  EXPECT_NE(FirstLine(run.err).find("error: Invalid object file: Counter.OBJ"), std::string::npos) << run.err;
+  const std::string counter = ReadBytes(dir / "Counter.obj");
+  std::string corrupted = counter;
+  corrupted[counter.size() / 2] ^= 0x40;
+  for (const std::string& broken : {corrupted, counter.substr(0, counter.size() / 2)}) {
+    WriteBytes(dir / "Counter.obj", broken);
+    RunResult run = CompileTop();
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_NE(FirstLine(run.err).find("Top.lumo:"), std::string::npos) << run.err;
+    EXPECT_NE(FirstLine(run.err).find("error: Invalid object file: Counter.OBJ"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadBytes(dir / "Counter.obj"), broken) << "the file is left as it was";
+  }
 }
 
 }  // namespace

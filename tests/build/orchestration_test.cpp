@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <cerrno>
 #include <cstring>
@@ -22,6 +24,18 @@ std::string ObjBlock(const std::vector<std::string>& names) {
 }
 
 std::string Parent(const std::vector<std::string>& names) { return ObjBlock(names) + "PUB main\n"; }
+
+// Removes a file as the parent is loaded again for its second pass, after its
+// children have compiled: a sub-object deleted between the passes.
+class DeletingBuffer : public build::PlainTextBuffer {
+ public:
+  void LoadEditorFile(const std::string& path) override {
+    if (path == parent && ++parent_loads == 2) fs::remove(victim);
+    PlainTextBuffer::LoadEditorFile(path);
+  }
+  std::string parent, victim;
+  int parent_loads = 0;
+};
 
 class Orchestration : public testing::Test, public build::ProgressSink, public build::ErrorReporter {
  protected:
@@ -66,7 +80,7 @@ class Orchestration : public testing::Test, public build::ProgressSink, public b
   TempDir dir;
   CompilerData& data = *GetCompilerData();
   inline static build::TextAreas areas{*GetCompilerData()};
-  build::PlainTextBuffer buffer;
+  DeletingBuffer buffer;
   build::CompileOrchestration orchestration{buffer, *this, *this};
   std::vector<std::string> statuses;
   std::vector<build::ErrorReport> reports;
@@ -232,6 +246,37 @@ TEST_F(Orchestration, FailedWriteIsReportedWithTheTargetName) {
   EXPECT_EQ(Message().rfind(dir / "top/Top.obj: ", 0), 0u);
   EXPECT_TRUE(Exists(dir / "top/Top.TXT"));
   EXPECT_TRUE(fs::is_directory(dir / "top/Top.obj"));
+}
+
+TEST_F(Orchestration, SubObjectDeletedBetweenThePassesIsNamed) {
+  WriteSource(dir / "top/Top.lumo", Parent({"Child"}));
+  WriteSource(dir / "top/Child.lumo", "PUB main\n");
+  buffer.parent = dir / "top/Top.lumo";
+  buffer.victim = dir / "top/Child.obj";
+  EXPECT_FALSE(Compile(dir / "top/Top.lumo"));
+  // The search ends in the library directory, where the file is not either.
+  EXPECT_EQ(Message(), "Failure reading file " + dir / "lib/Child.obj");
+  EXPECT_EQ(reports.back().path, dir / "top/Top.lumo");
+  EXPECT_FALSE(Exists(dir / "top/Top.obj"));
+}
+
+TEST_F(Orchestration, DiskFullWhileSavingKeepsTheOldObjectFile) {
+  WriteSource(dir / "top/Top.lumo", "PUB main\n");
+  ASSERT_TRUE(Compile(dir / "top/Top.lumo")) << Message();
+  const std::string old_obj = ReadBytes(dir / "top/Top.obj");
+  WriteSource(dir / "top/Top.lumo", "PUB main\nPUB more\n");
+  // A file size limit stands in for a full disk, even for root.
+  rlimit saved;
+  getrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, SIG_IGN);
+  rlimit small = {2, saved.rlim_max};
+  setrlimit(RLIMIT_FSIZE, &small);
+  bool compiled = Compile(dir / "top/Top.lumo");
+  setrlimit(RLIMIT_FSIZE, &saved);
+  EXPECT_FALSE(compiled);
+  EXPECT_TRUE(reports.back().platform_error);
+  EXPECT_EQ(Message(), reports.back().path + ": " + std::strerror(EFBIG));
+  EXPECT_EQ(ReadBytes(dir / "top/Top.obj"), old_obj);
 }
 
 }  // namespace
