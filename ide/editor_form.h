@@ -6,16 +6,22 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "canvas.h"
 #include "compile.h"
+#include "dialogs.h"
+#include "find_replace.h"
 #include "gap_buffer.h"
+#include "images.h"
 #include "keys.h"
 #include "menu.h"
 #include "platform.h"
+#include "printing.h"
+#include "run_commands.h"
 
 namespace ide {
 
@@ -40,7 +46,7 @@ inline constexpr uint8_t kTab = 9;
 
 bool IsWordChar(uint8_t c);
 
-class TEditorForm : public build::TextBuffer {
+class TEditorForm : public build::TextBuffer, public build::ErrorReporter {
  public:
   // FormCreate.
   TEditorForm(Canvas& canvas, Platform& platform);
@@ -127,6 +133,39 @@ class TEditorForm : public build::TextBuffer {
   void MenuOpen(const std::string& menu_name);
   void MenuItemClick(const std::string& item_name);
 
+  // Compiles, the Run menu and the Help menu. Compile: start 1 from the top file,
+  // 2 from the current file; it shows its own errors and then aborts the command.
+  void Compile(int start, bool dat_only);
+  void ReportError(const build::ErrorReport& report) override;
+  void RunMenuClick();
+  void RunCompile();
+  void RunCompileLoader();
+  void RunCompileTwam();
+  void RunCompileLumo();
+  void RunCompileTop();
+  void RunCompileTopRun();
+  void RunCompileTopProgram();
+  void RunCompileTopSuspend();
+  void RunAutoSave();
+  void RunGetHardware();
+  void RunChangePort();
+  void HelpAbout();
+  // The ROM tools, which the "-rom" argument shows.
+  void RunComposeRom();
+  void RunMapRom();
+  void RunLakerRom();
+  void RunInterpreter();
+  void RunMakeFont();
+
+  // Find and replace, and printing.
+  bool Find();
+  bool Replace();
+  void EditFindReplace();
+  void EditFind();
+  void EditReplace();
+  void DoPrint();
+  bool PrintPage(uint32_t end);
+
   Canvas& canvas;
   Platform& platform;
   MainMenu main_menu;
@@ -178,6 +217,19 @@ class TEditorForm : public build::TextBuffer {
   std::string save_dialog_file_name;
   std::string window_hint;
   bool view_mode = false;
+
+  // The dialogs in the order they are created, the image buffer and the serial state.
+  TPrintForm print_form{platform.SystemPrinter(), font_name, print_font_size};
+  TPrintStatusForm print_status_form{platform};
+  TFindReplaceForm find_replace_form;
+  TAboutForm about_form;
+  TProgressForm progress_form{platform};
+  TComForm com_form{serial_link};
+  TInfoForm info_form{orchestration};
+  std::unique_ptr<build::ImageBuffer> image = std::make_unique<build::ImageBuffer>();
+  PlatformTicks serial_ticks{platform};
+  build::SerialLink serial_link{platform.SerialPort(), serial_ticks, progress_form, StartUpLoaderKey()};
+  build::CompileOrchestration orchestration{*this, progress_form, *this};
 
  private:
   struct SavedSource {
@@ -235,6 +287,19 @@ class TEditorForm : public build::TextBuffer {
   std::vector<uint8_t> editor_area_;
   build::TextAreas text_areas_;
   SavedSource saved_source_;
+
+  struct CompileView {
+    uint32_t cursor;
+    uint32_t first_line;
+    int horizontal_scroll;
+    std::string file_name;
+  };
+  void SaveBeforeCompile();
+  void EnableDisplay();
+  void RestoreAfterCompile(const CompileView& view, const std::vector<uint8_t>& source, bool source_modified);
+  void CompileLoaderImage();
+  void CompileLumoImage(int start);
+  void ShowInfo();
 };
 
 }  // namespace ide

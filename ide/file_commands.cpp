@@ -229,16 +229,19 @@ void TEditorForm::WMDropFiles(const std::vector<std::string>& files) {
 }
 
 void TEditorForm::FileListToggleTWAM() {
+  if (!view_mode) Compile(kStartCurrent, true);
   ToggleView("List Mode - Type Ctrl+M to return to source", "lst", GetCompilerData()->ListBuffer,
              GetCompilerData()->ListLength, "FileListToggleItem");
 }
 
 void TEditorForm::FileListToggle() {
+  if (!view_mode) Compile(kStartCurrent, false);
   ToggleView("List Mode - Type Ctrl+L to return to source", "lst", GetCompilerData()->ListBuffer,
              GetCompilerData()->ListLength, "FileListToggleItem");
 }
 
 void TEditorForm::FileDocToggle() {
+  if (!view_mode) Compile(kStartCurrent, true);
   ToggleView("Documentation Mode - Type Ctrl+D to return to source", "txt", GetCompilerData()->DocBuffer,
              GetCompilerData()->DocLength, "FileDocToggleItem");
 }

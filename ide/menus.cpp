@@ -6,6 +6,7 @@ namespace ide {
 namespace {
 
 constexpr ShortCut Ctrl(int key) { return {key, shift_ctrl}; }
+constexpr int FunctionKey(int number) { return key_f1 + number - 1; }
 
 Menu NamedMenu(const char* name, const char* caption) {
   Menu menu;
@@ -42,6 +43,12 @@ void TEditorForm::BuildMenus() {
     entry.caption = kSeparator;
     return entry;
   };
+  // The ROM tools have no shortcuts and stay hidden unless FormShow sees "-rom".
+  auto rom_tool = [&item](const char* name, const char* caption, void (TEditorForm::*command)()) {
+    MenuItem entry = item(name, caption, {}, "", command);
+    entry.visible = false;
+    return entry;
+  };
   Menu file = NamedMenu("FileMenu", "&File");
   file.items = {
       item("FileNewItem", "&New", {}, "Create a new file", &TEditorForm::FileNew),
@@ -58,7 +65,7 @@ void TEditorForm::BuildMenus() {
            &TEditorForm::FileDocToggle),
       separator(),
       // Printing comes with its own dialog.
-      item("FilePrintItem", "&Print...", Ctrl('P'), "Print the current file", nullptr),
+      item("FilePrintItem", "&Print...", Ctrl('P'), "Print the current file", &TEditorForm::DoPrint),
       separator(),
       item("FileExitItem", "E&xit", {}, "Exit this application", &TEditorForm::FileExit),
   };
@@ -73,12 +80,57 @@ void TEditorForm::BuildMenus() {
       item("EditPasteItem", "&Paste", Ctrl('V'), "Paste the clipboard's text at the cursor position",
            &TEditorForm::EditPaste),
       separator(),
+      item("EditFindReplaceItem", "&Find/Replace...", Ctrl('F'), "Perform initial or global find/replace",
+           &TEditorForm::EditFindReplace),
+      item("EditFindItem", "Fin&d", {FunctionKey(3)}, "Perform subsequent find", &TEditorForm::EditFind),
+      item("EditReplaceItem", "&Replace", {FunctionKey(4)}, "Perform subsequent replace", &TEditorForm::EditReplace),
+      separator(),
       item("EditTextBiggerItem", "Text &Bigger", Ctrl(key_up), "Increase the displayed text size",
            &TEditorForm::EditTextBigger),
       item("EditTextSmallerItem", "Text &Smaller", Ctrl(key_down), "Decrease the displayed text size",
            &TEditorForm::EditTextSmaller),
   };
-  main_menu.menus = {file, edit, NamedMenu("RunMenu", "&Run"), NamedMenu("HelpMenu", "&Help")};
+  Menu run = NamedMenu("RunMenu", "&Run");
+  run.on_click = [this] { RunMenuClick(); };
+  run.items = {
+      item("RunCompileItem", "Compile Current + View Info...", {FunctionKey(9)}, "", &TEditorForm::RunCompile),
+      item("RunCompileTwamLoaderItem", "Compile Current + Load TWAM Loader", {FunctionKey(10)}, "",
+           &TEditorForm::RunCompileLoader),
+      item("RunCompileTwamAppItem", "Compile Current + Load TWAM Application", {FunctionKey(11)}, "",
+           &TEditorForm::RunCompileTwam),
+      item("RunCompileLumoAppItem", "Compile Current + Load LUMO Application", {FunctionKey(12)}, "",
+           &TEditorForm::RunCompileLumo),
+      separator(),
+      item("RunCompileTopItem", "&Compile Top + View Info...", Ctrl(FunctionKey(9)), "", &TEditorForm::RunCompileTop),
+      item("RunCompileTopRunItem", "Compile Top + Load RAM + &Run", Ctrl(FunctionKey(10)), "",
+           &TEditorForm::RunCompileTopRun),
+      item("RunCompileTopProgramItem", "Compile Top + &Program EEPROM + Run", Ctrl(FunctionKey(11)), "",
+           &TEditorForm::RunCompileTopProgram),
+      item("RunCompileTopSuspendItem", "Compile Top + Program EEPROM + &Suspend", Ctrl(FunctionKey(12)), "",
+           &TEditorForm::RunCompileTopSuspend),
+      separator(),
+      item("RunAutoSaveItem", "&Automatically Save Current File Before Compiling", Ctrl('B'), "",
+           &TEditorForm::RunAutoSave),
+      separator(),
+      item("RunGetHardwareItem", "&Get Hardware Version...", Ctrl('G'), "", &TEditorForm::RunGetHardware),
+      item("RunChangePortItem", "", Ctrl('H'), "", &TEditorForm::RunChangePort),
+      rom_tool("RunN4", kSeparator, nullptr),
+      rom_tool("RunComposeRomItem", "Compose ROM", &TEditorForm::RunComposeRom),
+      rom_tool("RunMapRomItem", "Generate Text ROM", &TEditorForm::RunMapRom),
+      rom_tool("RunLakerRomItem", "Generate Laker ROM", &TEditorForm::RunLakerRom),
+      rom_tool("RunInterpreterItem", "Compose Interpreter", &TEditorForm::RunInterpreter),
+      rom_tool("Make8x12fontfile1", "Make 8x12 Font File", &TEditorForm::RunMakeFont),
+  };
+  // Only F11 is offered; the top-file items act through their shortcuts while a top file is set.
+  for (MenuItem& entry : run.items) {
+    if (entry.name == "RunCompileItem" || entry.name.starts_with("RunCompileTop"))
+      entry.visible = entry.enabled = false;
+    if (entry.name == "RunCompileTwamLoaderItem" || entry.name == "RunCompileLumoAppItem") entry.enabled = false;
+    if (entry.name == "RunChangePortItem") entry.caption = ChangePortCaption(serial_link);
+  }
+  Menu help = NamedMenu("HelpMenu", "&Help");
+  help.items = {item("HelpInfoItem", "&Info...", Ctrl('I'), "", &TEditorForm::HelpAbout)};
+  main_menu.menus = {file, edit, run, help};
 }
 
 void TEditorForm::RunCommand(const std::function<void()>& command) {

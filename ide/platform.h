@@ -5,8 +5,23 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
+
+namespace build {
+class SerialDevice;
+}
 
 namespace ide {
+
+class TInfoForm;
+class TComForm;
+struct TAboutForm;
+class TProgressForm;
+class TFindReplaceForm;
+enum class FindReplaceResult;
+class TPrintForm;
+class TPrintStatusForm;
+class Printer;
 
 enum class Answer { yes, no, cancel };
 
@@ -21,6 +36,14 @@ struct FileDialogRequest {
   std::string initial_directory;
   std::string file_name;
   bool file_must_exist = false;
+};
+
+// A bitmap file's pixels as 0xRRGGBB colours, row after row from the top.
+struct Bitmap {
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> pixels;
+  uint32_t Pixel(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
 
 class Platform {
@@ -47,6 +70,26 @@ class Platform {
   virtual void CloseWindow() = 0;
   // Item states, captions or check marks changed.
   virtual void MenusChanged() = 0;
+  // The dialogs of the Run and Help menus, filled before they are shown. A modal
+  // one returns when it closes; by default it closes at once, as its OK would.
+  virtual void ShowModal(TInfoForm&) {}
+  virtual void ShowModal(TComForm&) {}
+  virtual void ShowModal(TAboutForm&) {}
+  // The progress window changed; it is repainted at once, as a command runs on.
+  virtual void ProgressChanged(const TProgressForm&) {}
+  virtual void ShowInformation(const std::string&) {}
+  // COM1..COM9; by default a desktop without ports, where none opens.
+  virtual build::SerialDevice& SerialPort();
+  // Find/Replace and Print, filled before they are shown; by default they close
+  // at once, as their Cancel would. Print answers whether Okay closed it.
+  virtual FindReplaceResult ShowModal(TFindReplaceForm& form);
+  virtual bool ShowModal(TPrintForm& form);
+  // The print status window changed; it is shown or hidden and repainted at once.
+  virtual void PrintStatusChanged(const TPrintStatusForm&) {}
+  // The printers; by default a desktop without any, where nothing fits a page.
+  virtual Printer& SystemPrinter();
+  // A bitmap file in any format the desktop reads; no value when it cannot.
+  virtual std::optional<Bitmap> LoadBitmap(const std::string&) { return std::nullopt; }
 };
 
 }  // namespace ide

@@ -9,6 +9,11 @@ packages=(
   libssl-dev
   binutils
   qt6-base-dev fonts-liberation  # the window; Liberation Mono stands in for "Courier New"
+  poppler-utils  # the printing tests read the printed PDF files back
+  clang libclang-rt-14-dev llvm  # the sanitizer suite and the fuzz targets
+  dpkg-dev file  # the Debian package (cpack finds its dependencies with dpkg-shlibdeps)
+  desktop-file-utils shared-mime-info groff-base  # the package test checks its entry, MIME type, manual
+  python3  # build/data/interpreter_table.py, which the ROM tests run
 )
 
 missing=()

@@ -15,6 +15,8 @@
 
 #include <array>
 
+#include "bitmap_qt.h"
+
 namespace vorn_qt {
 namespace {
 
@@ -34,6 +36,8 @@ constexpr std::array<KeyMapping, 16> kKeys{{
 constexpr int kFunctionKeys = 12;
 constexpr uint8_t kControlLetterMask = 0x1F;
 
+}  // namespace
+
 int EditorKey(int qt_key) {
   for (const KeyMapping& mapping : kKeys)
     if (mapping.qt_key == qt_key) return mapping.key;
@@ -42,6 +46,8 @@ int EditorKey(int qt_key) {
   if (qt_key == Qt::Key_Control) return ide::key_control;
   return ide::key_none;
 }
+
+namespace {
 
 ide::ShiftState EditorShift(Qt::KeyboardModifiers modifiers) {
   ide::ShiftState shift = ide::shift_none;
@@ -142,6 +148,7 @@ MainWindow::MainWindow() : editor_(new EditorWidget(*this)) {
   ticks_.start();
   form_ = std::make_unique<ide::TEditorForm>(editor_->Canvas(), *this);
   BuildMenuBar();
+  CreateDialogs();
   editor_->setFocus();
 }
 
@@ -162,8 +169,10 @@ void MainWindow::BuildMenuBar() {
     connect(qt_menu, &QMenu::aboutToHide, this, [this] { form_->ShowHint(form_->window_hint); });
     for (ide::MenuItem& item : menu.items) {
       QAction* action = item.IsSeparator() ? qt_menu->addSeparator() : qt_menu->addAction(QString());
-      if (item.IsSeparator()) continue;
+      // A named separator can be hidden, as the ROM tools' is.
+      if (item.IsSeparator() && item.name.empty()) continue;
       actions_[item.name] = action;
+      if (item.IsSeparator()) continue;
       std::string name = item.name;
       std::string hint = item.hint;
       connect(action, &QAction::triggered, this, [this, name] { form_->MenuItemClick(name); });
@@ -258,6 +267,8 @@ int MainWindow::ScreenHeight() { return screen()->size().height(); }
 void MainWindow::AcceptDrops() { setAcceptDrops(true); }
 
 void MainWindow::CloseWindow() { close(); }
+
+std::optional<ide::Bitmap> MainWindow::LoadBitmap(const std::string& path) { return ReadBitmapFile(path); }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
   if (form_->FormCloseQuery()) event->accept();

@@ -12,13 +12,22 @@
 #include <vector>
 
 #include "editor_form.h"
+#include "printing_qt.h"
 #include "qt_canvas.h"
+#include "serial_port.h"
 
 class QAction;
 
 namespace vorn_qt {
 
 class MainWindow;
+class AboutDialog;
+class ProgressWindow;
+class ComDialog;
+class InfoDialog;
+
+// The editor's key code for a Qt key, or key_none.
+int EditorKey(int qt_key);
 
 // The client area the editor paints; it takes Tab for itself.
 class EditorWidget : public QWidget {
@@ -70,6 +79,17 @@ class MainWindow : public QMainWindow, public ide::Platform {
   void AcceptDrops() override;
   void CloseWindow() override;
   void MenusChanged() override;
+  std::optional<ide::Bitmap> LoadBitmap(const std::string& path) override;
+  void ShowModal(ide::TInfoForm& form) override;
+  void ShowModal(ide::TComForm& form) override;
+  void ShowModal(ide::TAboutForm& form) override;
+  void ProgressChanged(const ide::TProgressForm& form) override;
+  void ShowInformation(const std::string& text) override;
+  build::SerialDevice& SerialPort() override;
+  ide::FindReplaceResult ShowModal(ide::TFindReplaceForm& form) override;
+  bool ShowModal(ide::TPrintForm& form) override;
+  void PrintStatusChanged(const ide::TPrintStatusForm& form) override;
+  ide::Printer& SystemPrinter() override;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -78,15 +98,27 @@ class MainWindow : public QMainWindow, public ide::Platform {
 
  private:
   void BuildMenuBar();
+  void CreateDialogs();
   std::optional<std::string> RunFileDialog(const ide::FileDialogRequest& request, bool save);
+  std::optional<std::string> ChoosePdfFile();
 
   EditorWidget* editor_;
   QTimer cursor_timer_;
   QTimer select_timer_;
   QElapsedTimer ticks_;
+  // The form's serial link holds on to the port.
+  posix::PosixSerialDevice serial_port_;
+  // The form's print settings hold on to the printer.
+  QtPrinter printer_{*this, [this] { return ChoosePdfFile(); }};
   std::unique_ptr<ide::TEditorForm> form_;
   std::map<std::string, QAction*> actions_;
   std::map<std::string, QMenu*> menus_;
+  // Owned by this window as their parent.
+  AboutDialog* about_dialog_ = nullptr;
+  ProgressWindow* progress_window_ = nullptr;
+  ComDialog* com_dialog_ = nullptr;
+  InfoDialog* info_dialog_ = nullptr;
+  PrintStatusWindow* print_status_ = nullptr;
 };
 
 }  // namespace vorn_qt

@@ -182,12 +182,15 @@ class ViewModeTest : public EditorTest {
  protected:
   void SetUp() override {
     EditorTest::SetUp();
-    CompilerData& data = *GetCompilerData();
-    const std::string listing = "00000 listing\r00010 more";
-    std::copy(listing.begin(), listing.end(), data.ListBuffer);
-    data.ListLength = static_cast<uint32_t>(listing.size());
     source = WriteFile("Src.lumo", "0\r\n1\r\n2\r\n3\r\n4\r\n5\r\n0123456789abcdef");
     form.LoadEditorFile(source);
+  }
+  // What the toggle's compile left, with line ends as in Text().
+  static std::string Listing() {
+    const CompilerData& data = *GetCompilerData();
+    std::string listing(reinterpret_cast<const char*>(data.ListBuffer), data.ListLength);
+    std::replace(listing.begin(), listing.end(), '\r', '\n');
+    return listing;
   }
   std::string source;
 };
@@ -201,7 +204,7 @@ TEST_F(ViewModeTest, CtrlMTwiceReturnsToTheSourceAsItWas) {
   ASSERT_GT(first_line, 0u);
   Key('M', shift_ctrl);
   EXPECT_TRUE(form.view_mode);
-  EXPECT_EQ(Text(), "00000 listing\n00010 more");
+  EXPECT_EQ(Text(), Listing());
   EXPECT_EQ(platform.status, "List Mode - Type Ctrl+M to return to source");
   EXPECT_EQ(platform.caption, "Vorn - <NoTopFile> Src.lst");
   EXPECT_TRUE(form.main_menu.FindItem("FileListToggleItem")->checked);
@@ -221,7 +224,9 @@ TEST_F(ViewModeTest, CtrlMTwiceReturnsToTheSourceAsItWas) {
 TEST_F(ViewModeTest, CtrlSInTheListingWritesTheLstFile) {
   Key('M', shift_ctrl);
   Key('S', shift_ctrl);
-  EXPECT_EQ(ReadFile(build::ChangeExt(source, "lst")), "00000 listing\r\n00010 more");
+  std::string on_disk;
+  for (char c : Listing()) on_disk += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  EXPECT_EQ(ReadFile(build::ChangeExt(source, "lst")), on_disk);
   EXPECT_TRUE(platform.errors.empty());
 }
 

@@ -46,7 +46,7 @@ class RandomInput : public EditorTest {
           case 0: form.EditCut(); break;
           case 1: form.EditPaste(); break;
           case 2: Resize(); break;
-          case 3: form.FileListToggleTWAM(); break;
+          case 3: form.MenuItemClick("FileListToggleTWAMItem"); break;
         }
         break;
     }

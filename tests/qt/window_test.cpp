@@ -69,7 +69,7 @@ TEST_F(WindowTest, StartsWithTheFileAsTopFileAndTheMenus) {
   EXPECT_EQ(window.windowTitle().toStdString(), "Vorn - <Hello.lumo> Hello.lumo");
   QStringList menus;
   for (QAction* action : window.menuBar()->actions()) menus << action->text();
-  EXPECT_EQ(menus, QStringList({"&File", "&Edit"}));
+  EXPECT_EQ(menus, QStringList({"&File", "&Edit", "&Run", "&Help"}));
   EXPECT_EQ(window.Form().text.Length(), 9u);
 }
 

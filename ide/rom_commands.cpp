@@ -1,0 +1,86 @@
+// The ROM tools of the Run menu: each writes its text through the editor, so the
+// result is also left on screen.
+#include "editor_form.h"
+#include "rom.h"
+
+namespace ide {
+namespace {
+
+class EditorWriter : public rom::TextWriter {
+ public:
+  explicit EditorWriter(TEditorForm& form) : form_(form) {}
+  void EditInsert(uint8_t c) override { form_.EditInsert(c); }
+
+ private:
+  TEditorForm& form_;
+};
+
+// FileNew names the empty editor in the process's current directory; the new
+// file goes there too.
+void NewRomFile(TEditorForm& form, const std::string& name) {
+  form.FileNew();
+  form.SetFilename(build::DirectoryOf(form.current_file_name) + name);
+}
+
+// Compose ROM's compile writes the booter's object next to its source in the
+// library file directory; that is the object to compose, not any file of the
+// same name in the current directory.
+std::string BooterSource() { return build::ExecutableDirectory() + rom::kBooterName; }
+
+std::string BooterObject() { return build::ChangeExt(BooterSource(), "obj"); }
+
+void ComposeRom(build::ImageBuffer& image) { rom::ComposeROM(image, BooterObject(), rom::kRomFileName); }
+
+// The caret stays where it was drawn until the whole text area is redrawn.
+template <class Write>
+void WriteThroughEditor(TEditorForm& form, Write write) {
+  EditorWriter writer(form);
+  write(writer);
+  form.HideCursor();
+  form.full_redraw = true;
+  form.ShowCursor();
+}
+
+}  // namespace
+
+void TEditorForm::RunComposeRom() {
+  FileNew();
+  LoadEditorFile(BooterSource());
+  Compile(kStartCurrent, true);
+  FileNew();
+  ComposeRom(*image);
+}
+
+void TEditorForm::RunMapRom() {
+  NewRomFile(*this, rom::kTextMapName);
+  ComposeRom(*image);
+  WriteThroughEditor(*this, [this](rom::TextWriter& writer) { rom::WriteTextMap(*image, writer); });
+}
+
+void TEditorForm::RunLakerRom() {
+  ComposeRom(*image);
+  for (int bank = 0; bank < rom::kBanks; ++bank) {
+    NewRomFile(*this, rom::LakerFileName(bank));
+    WriteThroughEditor(*this, [this, bank](rom::TextWriter& writer) { rom::WriteLakerScript(*image, bank, writer); });
+    SaveEditorFile(current_file_name);
+  }
+}
+
+void TEditorForm::RunInterpreter() {
+  Compile(kStartCurrent, true);
+  build::ComposeRAMRaw(*image, *GetCompilerData());
+  NewRomFile(*this, rom::kInterpreterUnitName);
+  WriteThroughEditor(*this, [this](rom::TextWriter& writer) {
+    rom::WriteInterpreterUnit(*image, GetCompilerData()->ObjLength, writer);
+  });
+  SaveEditorFile(current_file_name);
+}
+
+void TEditorForm::RunMakeFont() {
+  FileNew();
+  WriteThroughEditor(*this, [this](rom::TextWriter& writer) {
+    rom::Make8x12Font(platform, rom::kFontBitmapName, writer);
+  });
+}
+
+}  // namespace ide

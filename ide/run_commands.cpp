@@ -1,0 +1,194 @@
+// Compiling from the editor, the Run menu's commands and the Help menu's about box.
+#include "run_commands.h"
+
+#include <algorithm>
+
+#include "editor_form.h"
+
+namespace ide {
+namespace {
+
+constexpr char kCompilerCaption[] = "Compiler";
+constexpr char kAutoSaveItem[] = "RunAutoSaveItem";
+constexpr char kChangePortItem[] = "RunChangePortItem";
+
+// A desktop without serial ports: every port fails to open.
+class NoSerialPorts : public build::SerialDevice {
+ public:
+  bool Open(int, uint32_t) override { return false; }
+  bool SetBaud(uint32_t) override { return false; }
+  void SetDtr(bool) override {}
+  void PurgeReceive() override {}
+  long Read(uint8_t*, size_t) override { return -1; }
+  long Write(const uint8_t*, size_t) override { return -1; }
+  void Close() override {}
+};
+
+}  // namespace
+
+build::SerialDevice& Platform::SerialPort() {
+  static NoSerialPorts none;
+  return none;
+}
+
+// The desktop's counter is 32 bits wide; the link's waits must survive its wrap.
+uint64_t PlatformTicks::Milliseconds() {
+  uint32_t now = platform_.TickCount();
+  if (now < last_) ++wraps_;
+  last_ = now;
+  return wraps_ << 32 | now;
+}
+
+build::LoaderKey StartUpLoaderKey() { return build::LoaderKeySetting().value_or(build::kDefaultLoaderKey); }
+
+std::string ChangePortCaption(const build::SerialLink& link) { return "C&hange from Port " + link.PortName(); }
+
+void TEditorForm::Compile(int start, bool dat_only) {
+  HideCursor();
+  display_enabled = false;
+  progress_form.ShowProgress(kCompilerCaption);
+  CompileView view{cursor, first_line, horizontal_scroll, current_file_name};
+  SaveBeforeCompile();
+  // The compile loads every file into this buffer; what the user chose not to
+  // save comes back afterwards instead of the file on disk.
+  const uint8_t* source_text = text.Contiguous();
+  std::vector<uint8_t> source(source_text, source_text + text.Length());
+  bool source_modified = modified;
+  orchestration.SetDirectories(top_file_name, current_file_name);
+  orchestration.CompileTree(start == kStartTop ? top_file_name : current_file_name, start, dat_only);
+  progress_form.HideProgress();
+  platform.SetStatusText("Compilation Successful");
+  RestoreAfterCompile(view, source, source_modified);
+}
+
+// A changed or never saved text goes to disk first, or the user is asked.
+void TEditorForm::SaveBeforeCompile() {
+  if (!modified && build::FilePart(current_file_name) != kUntitledName) return;
+  try {
+    if (main_menu.FindItem(kAutoSaveItem)->checked) SaveEditorFile(current_file_name);
+    else CheckFileSave();
+  } catch (const build::CommandAbort&) {
+    // Cancelled: nothing else would take the window away.
+    progress_form.HideProgress();
+    EnableDisplay();
+    throw;
+  } catch (const build::FileError&) {
+    EnableDisplay();
+    throw;
+  }
+}
+
+void TEditorForm::EnableDisplay() {
+  display_enabled = true;
+  full_redraw = true;
+  ShowCursor();
+}
+
+void TEditorForm::RestoreAfterCompile(const CompileView& view, const std::vector<uint8_t>& source,
+                                      bool source_modified) {
+  NewFile();
+  std::copy(source.begin(), source.end(), text.Storage());
+  text.Attach(text.Storage(), text.Capacity(), static_cast<uint32_t>(source.size()));
+  SetFilename(view.file_name);
+  modified = source_modified;
+  cursor = view.cursor;
+  first_line = view.first_line;
+  horizontal_scroll = view.horizontal_scroll;
+  EnableDisplay();
+}
+
+// CompileError: the file in which the error lies is in the editor with the extent
+// selected. A failed file operation has no extent; the editor keeps what it had.
+void TEditorForm::ReportError(const build::ErrorReport& report) {
+  if (report.platform_error) {
+    EnableDisplay();
+    platform.ShowError(report.message);
+    return;
+  }
+  progress_form.HideProgress();
+  display_enabled = true;
+  platform.SetStatusText("ERROR: " + report.message + ".");
+  mark = std::min(report.error_start, text.Length());
+  cursor = std::min(report.error_finish, text.Length());
+  selection_flag = 1;
+  ResetColumn();
+  full_redraw = true;
+  ShowCursor();
+  platform.ShowError(report.message + ".");
+  // The highlight stays on screen until the next redraw.
+  selection_flag = 0;
+}
+
+void TEditorForm::RunMenuClick() {
+  main_menu.FindItem(kChangePortItem)->caption = ChangePortCaption(serial_link);
+  platform.MenusChanged();
+}
+
+void TEditorForm::CompileLoaderImage() {
+  Compile(kStartCurrent, true);
+  build::ComposeRAMLoader(*image, *GetCompilerData(), orchestration.CompileRootFile());
+}
+
+void TEditorForm::CompileLumoImage(int start) {
+  Compile(start, false);
+  build::ComposeRAMLumo(*image, *GetCompilerData(), orchestration.CompileRootFile());
+}
+
+void TEditorForm::ShowInfo() {
+  info_form.FormActivate();
+  platform.ShowModal(info_form);
+}
+
+void TEditorForm::RunCompile() {
+  CompileLoaderImage();
+  ShowInfo();
+}
+
+void TEditorForm::RunCompileLoader() {
+  CompileLoaderImage();
+  serial_link.LoadLoader(*image);
+}
+
+void TEditorForm::RunCompileTwam() {
+  Compile(kStartCurrent, true);
+  build::ComposeRAMRaw(*image, *GetCompilerData());
+  serial_link.LoadRAM(*image);
+}
+
+void TEditorForm::RunCompileLumo() {
+  CompileLumoImage(kStartCurrent);
+  serial_link.LoadRAM(*image);
+}
+
+void TEditorForm::RunCompileTop() {
+  CompileLumoImage(kStartTop);
+  ShowInfo();
+}
+
+void TEditorForm::RunCompileTopRun() { CompileLumoImage(kStartTop); }
+
+void TEditorForm::RunCompileTopProgram() { CompileLumoImage(kStartTop); }
+
+void TEditorForm::RunCompileTopSuspend() { CompileLumoImage(kStartTop); }
+
+void TEditorForm::RunAutoSave() {
+  MenuItem* item = main_menu.FindItem(kAutoSaveItem);
+  item->checked = !item->checked;
+  platform.MenusChanged();
+}
+
+void TEditorForm::RunGetHardware() { serial_link.QueryHardwareVersion(); }
+
+void TEditorForm::RunChangePort() {
+  com_form.FormActivate();
+  platform.ShowModal(com_form);
+}
+
+void TEditorForm::HelpAbout() {
+  orchestration.SetDirectories(top_file_name, current_file_name);
+  about_form = {orchestration.TopFileDirectory(), orchestration.CurrentFileDirectory(),
+                orchestration.LibraryFileDirectory()};
+  platform.ShowModal(about_form);
+}
+
+}  // namespace ide

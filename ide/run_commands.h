@@ -1,0 +1,35 @@
+// What the Run menu's downloads need besides the dialogs: the desktop's tick
+// counter as the serial link's clock, and the loader key.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "hmac.h"
+#include "platform.h"
+#include "serial.h"
+
+namespace ide {
+
+// Where a compile starts; also the search mode of its first file.
+inline constexpr int kStartTop = 1;
+inline constexpr int kStartCurrent = 2;
+
+class PlatformTicks : public build::TickSource {
+ public:
+  explicit PlatformTicks(Platform& platform) : platform_(platform) {}
+  uint64_t Milliseconds() override;
+
+ private:
+  Platform& platform_;
+  uint32_t last_ = 0;
+  uint64_t wraps_ = 0;
+};
+
+// Set once when the main window is created.
+build::LoaderKey StartUpLoaderKey();
+
+// The caption of the port item, naming the port the downloads start from.
+std::string ChangePortCaption(const build::SerialLink& link);
+
+}  // namespace ide

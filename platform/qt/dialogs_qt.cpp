@@ -1,0 +1,249 @@
+#include "dialogs_qt.h"
+
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QSpinBox>
+
+#include <algorithm>
+
+#include "main_window.h"
+
+namespace vorn_qt {
+namespace {
+
+constexpr int kProgressWidth = 199;
+constexpr int kProgressHeight = 38;
+constexpr int kSwatchSize = 12;
+constexpr int kTitlePointSize = 18;
+
+QString Text(const std::string& text) { return QString::fromLocal8Bit(text.c_str()); }
+
+QColor MapColor(ide::TInfoForm::MapColor color) {
+  switch (color) {
+    case ide::TInfoForm::MapColor::red: return Qt::red;
+    case ide::TInfoForm::MapColor::yellow: return Qt::yellow;
+    case ide::TInfoForm::MapColor::blue: return Qt::blue;
+  }
+  return Qt::blue;
+}
+
+QLabel* Swatch(QColor color, QWidget* parent) {
+  auto* swatch = new QLabel(parent);
+  swatch->setFixedSize(kSwatchSize, kSwatchSize);
+  swatch->setAutoFillBackground(true);
+  QPalette palette = swatch->palette();
+  palette.setColor(QPalette::Window, color);
+  swatch->setPalette(palette);
+  return swatch;
+}
+
+// The dialogs' keys as the forms see them; the editor's table has no Space.
+int FormKey(const QKeyEvent& event) { return event.key() == Qt::Key_Space ? ' ' : EditorKey(event.key()); }
+
+void CentreOn(QWidget& widget, const QRect& area) {
+  widget.adjustSize();
+  widget.move(area.center() - widget.rect().center());
+}
+
+// Fixed single border: the layout decides the size.
+QGridLayout* FixedGrid(QDialog& dialog) {
+  auto* grid = new QGridLayout(&dialog);
+  grid->setSizeConstraint(QLayout::SetFixedSize);
+  return grid;
+}
+
+// The OK button closes with the OK result and is also the cancel button.
+QPushButton* OkButton(QDialog& dialog, const char* caption) {
+  auto* button = new QPushButton(caption, &dialog);
+  button->setDefault(true);
+  button->setFocusPolicy(Qt::NoFocus);
+  QObject::connect(button, &QPushButton::clicked, &dialog, &QDialog::accept);
+  return button;
+}
+
+}  // namespace
+
+InfoDialog::InfoDialog(ide::TInfoForm& form, QWidget* parent)
+    : QDialog(parent),
+      form_(form),
+      map_image_(new QLabel(this)),
+      program_label_(new QLabel(this)),
+      variable_label_(new QLabel(this)),
+      stack_label_(new QLabel(this)),
+      clock_label_(new QLabel(this)),
+      freq_label_(new QLabel(this)),
+      input_freq_label_(new QLabel(this)) {
+  QGridLayout* grid = FixedGrid(*this);
+  grid->addWidget(new QLabel("RAM Usage", this), 0, 0, 1, 3, Qt::AlignHCenter);
+  map_image_->setFixedSize(ide::TInfoForm::kMapWidth, ide::TInfoForm::kMapHeight);
+  grid->addWidget(map_image_, 1, 0, 1, 3);
+  grid->addWidget(new QLabel("$0010", this), 2, 0, Qt::AlignLeft);
+  grid->addWidget(new QLabel("$7FFF", this), 2, 2, Qt::AlignRight);
+  struct Row {
+    const char* caption;
+    QLabel* value;
+    QColor swatch;
+  };
+  const Row rows[] = {{"Program :", program_label_, Qt::red},      {"Variable :", variable_label_, Qt::yellow},
+                      {"Stack / Free :", stack_label_, Qt::blue},   {"Clock Mode :", clock_label_, {}},
+                      {"Clock Freq :", freq_label_, {}},            {"XIN Freq :", input_freq_label_, {}}};
+  int row = 3;
+  for (const Row& entry : rows) {
+    grid->addWidget(new QLabel(entry.caption, this), row, 0, Qt::AlignRight);
+    grid->addWidget(entry.value, row, 1);
+    if (entry.swatch.isValid()) grid->addWidget(Swatch(entry.swatch, this), row, 2);
+    ++row;
+  }
+  grid->addWidget(OkButton(*this, "OK"), row, 0, 1, 3, Qt::AlignHCenter);
+}
+
+void InfoDialog::Refresh() {
+  setWindowTitle(Text(form_.caption));
+  QPixmap map(ide::TInfoForm::kMapWidth, ide::TInfoForm::kMapHeight);
+  QPainter painter(&map);
+  // A fill without outline leaves the rectangle's last column and row alone.
+  for (const ide::TInfoForm::MapRect& part : form_.map)
+    painter.fillRect(QRect(part.rect.left, part.rect.top, part.rect.right - part.rect.left - 1,
+                           part.rect.bottom - part.rect.top - 1),
+                     MapColor(part.color));
+  painter.end();
+  map_image_->setPixmap(map);
+  const std::pair<QLabel*, const std::string*> values[] = {
+      {program_label_, &form_.program_label}, {variable_label_, &form_.variable_label},
+      {stack_label_, &form_.stack_label},     {clock_label_, &form_.clock_label},
+      {freq_label_, &form_.freq_label},       {input_freq_label_, &form_.input_freq_label}};
+  for (const auto& [label, value] : values) label->setText(Text(*value));
+  if (parentWidget()) CentreOn(*this, parentWidget()->geometry());
+}
+
+void InfoDialog::keyPressEvent(QKeyEvent*) { accept(); }
+
+ComDialog::ComDialog(ide::TComForm& form, QWidget* parent)
+    : QDialog(parent), form_(form), port_up_down_(new QSpinBox(this)), com_label_(new QLabel(this)) {
+  setWindowTitle("COM Port");
+  setFocusPolicy(Qt::StrongFocus);
+  QGridLayout* grid = FixedGrid(*this);
+  port_up_down_->setRange(ide::TComForm::kMinPort, ide::TComForm::kMaxPort);
+  port_up_down_->setWrapping(true);
+  // The dialog steps the port on the arrow keys itself.
+  port_up_down_->setFocusPolicy(Qt::NoFocus);
+  connect(port_up_down_, &QSpinBox::valueChanged, this, [this](int position) {
+    form_.PortUpDownClick(position);
+    com_label_->setText(Text(form_.com_label));
+  });
+  grid->addWidget(port_up_down_, 0, 0);
+  grid->addWidget(com_label_, 0, 1);
+  grid->addWidget(OkButton(*this, "OK"), 1, 0, 1, 2, Qt::AlignHCenter);
+}
+
+void ComDialog::Refresh() {
+  QSignalBlocker quiet(port_up_down_);
+  port_up_down_->setValue(form_.port_position);
+  com_label_->setText(Text(form_.com_label));
+  if (parentWidget()) CentreOn(*this, parentWidget()->geometry());
+}
+
+void ComDialog::keyPressEvent(QKeyEvent* event) {
+  bool closes = form_.FormKeyDown(FormKey(*event));
+  Refresh();
+  if (closes) accept();
+  else QDialog::keyPressEvent(event);
+}
+
+AboutDialog::AboutDialog(ide::TAboutForm& form, QWidget* parent)
+    : QDialog(parent),
+      form_(form),
+      top_path_label_(new QLabel(this)),
+      current_path_label_(new QLabel(this)),
+      library_path_label_(new QLabel(this)) {
+  setWindowTitle("About");
+  QGridLayout* grid = FixedGrid(*this);
+  auto* title = new QLabel("Rotorix2 IDE 0.0", this);
+  QFont font = title->font();
+  font.setPointSize(kTitlePointSize);
+  font.setBold(true);
+  font.setItalic(true);
+  title->setFont(font);
+  grid->addWidget(title, 0, 0, Qt::AlignHCenter);
+  const std::pair<const char*, QLabel*> paths[] = {{"Top File Directory", top_path_label_},
+                                                   {"Current File Directory", current_path_label_},
+                                                   {"Library File Directory", library_path_label_}};
+  int row = 1;
+  for (const auto& [caption, label] : paths) {
+    grid->addWidget(new QLabel(caption, this), row++, 0);
+    grid->addWidget(label, row++, 0);
+  }
+  grid->addWidget(OkButton(*this, "Okay"), row, 0, Qt::AlignHCenter);
+}
+
+void AboutDialog::Refresh() {
+  top_path_label_->setText(Text(form_.top_path_label));
+  current_path_label_->setText(Text(form_.current_path_label));
+  library_path_label_->setText(Text(form_.library_path_label));
+  if (screen()) CentreOn(*this, screen()->availableGeometry());
+}
+
+void AboutDialog::keyPressEvent(QKeyEvent*) { accept(); }
+
+ProgressWindow::ProgressWindow(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      status_label_(new QLabel(this)) {
+  setFixedSize(kProgressWidth, kProgressHeight);
+  QFont font = status_label_->font();
+  font.setBold(true);
+  status_label_->setFont(font);
+  status_label_->setAlignment(Qt::AlignCenter);
+  status_label_->setGeometry(rect());
+}
+
+void ProgressWindow::Show(const ide::TProgressForm& form) {
+  setWindowTitle(Text(form.caption));
+  status_label_->setText(Text(form.status_label));
+  if (!form.visible) return hide();
+  if (!isVisible()) {
+    if (parentWidget()) move(parentWidget()->geometry().center() - rect().center());
+    show();
+  }
+  status_label_->repaint();
+}
+
+// Created once, after the main window, in this order.
+void MainWindow::CreateDialogs() {
+  about_dialog_ = new AboutDialog(form_->about_form, this);
+  progress_window_ = new ProgressWindow(this);
+  com_dialog_ = new ComDialog(form_->com_form, this);
+  info_dialog_ = new InfoDialog(form_->info_form, this);
+}
+
+void MainWindow::ShowModal(ide::TInfoForm&) {
+  info_dialog_->Refresh();
+  info_dialog_->exec();
+}
+
+void MainWindow::ShowModal(ide::TComForm&) {
+  com_dialog_->Refresh();
+  com_dialog_->exec();
+}
+
+void MainWindow::ShowModal(ide::TAboutForm&) {
+  about_dialog_->Refresh();
+  about_dialog_->exec();
+}
+
+void MainWindow::ProgressChanged(const ide::TProgressForm& form) { progress_window_->Show(form); }
+
+// The editor's line ends are carriage returns.
+void MainWindow::ShowInformation(const std::string& text) {
+  std::string lines = text;
+  std::replace(lines.begin(), lines.end(), '\r', '\n');
+  QMessageBox::information(this, Text(ide::kApplicationTitle), Text(lines));
+}
+
+build::SerialDevice& MainWindow::SerialPort() { return serial_port_; }
+
+}  // namespace vorn_qt

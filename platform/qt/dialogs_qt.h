@@ -1,0 +1,73 @@
+// The Run and Help menus' windows on Qt Widgets: each renders its form in ide/
+// and hands it the keys.
+#pragma once
+
+#include <QDialog>
+
+#include "dialogs.h"
+
+class QLabel;
+class QSpinBox;
+
+namespace vorn_qt {
+
+class InfoDialog : public QDialog {
+ public:
+  InfoDialog(ide::TInfoForm& form, QWidget* parent);
+  // Shows what FormActivate filled in.
+  void Refresh();
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  ide::TInfoForm& form_;
+  QLabel* map_image_;
+  QLabel* program_label_;
+  QLabel* variable_label_;
+  QLabel* stack_label_;
+  QLabel* clock_label_;
+  QLabel* freq_label_;
+  QLabel* input_freq_label_;
+};
+
+class ComDialog : public QDialog {
+ public:
+  ComDialog(ide::TComForm& form, QWidget* parent);
+  void Refresh();
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  ide::TComForm& form_;
+  QSpinBox* port_up_down_;
+  QLabel* com_label_;
+};
+
+class AboutDialog : public QDialog {
+ public:
+  AboutDialog(ide::TAboutForm& form, QWidget* parent);
+  void Refresh();
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  ide::TAboutForm& form_;
+  QLabel* top_path_label_;
+  QLabel* current_path_label_;
+  QLabel* library_path_label_;
+};
+
+// Modeless; repainted at once whenever its form changes, as the command runs on.
+class ProgressWindow : public QDialog {
+ public:
+  explicit ProgressWindow(QWidget* parent);
+  void Show(const ide::TProgressForm& form);
+
+ private:
+  QLabel* status_label_;
+};
+
+}  // namespace vorn_qt

@@ -1,0 +1,333 @@
+// Compiling from the editor and the Run menu, on a scripted desktop without serial
+// ports; the dialogs' contents and keys.
+#include <cstring>
+
+#include "build/build_support.h"
+#include "editor_support.h"
+
+namespace {
+
+using namespace editor_test;
+using build_support::Exists;
+using build_support::OnDisk;
+using build_support::ReadBytes;
+
+constexpr char kProgram[] = "DAT\n        org\nstart   long 1, 2, 3\n";
+constexpr char kNoHardware[] = "No hardware found on COM1 through COM9.";
+
+// Records what the Run menu's windows were asked to show.
+class RunPlatform : public ScriptedPlatform {
+ public:
+  void ShowModal(ide::TInfoForm& form) override { info_captions.push_back(form.caption); }
+  void ShowModal(ide::TComForm&) override { ++com_dialogs; }
+  void ShowModal(ide::TAboutForm& form) override { about = form; }
+  void ProgressChanged(const ide::TProgressForm& form) override {
+    progress.push_back(form.visible ? form.caption + ": " + form.status_label : "hidden");
+  }
+  void ShowInformation(const std::string& text) override { information.push_back(text); }
+
+  std::vector<std::string> info_captions;
+  int com_dialogs = 0;
+  ide::TAboutForm about;
+  std::vector<std::string> progress;
+  std::vector<std::string> information;
+};
+
+class RunMenu : public testing::Test {
+ protected:
+  void SetUp() override { form.FormResize(ClientWidth(20), ClientHeight(5)); }
+
+  std::string Source(const std::string& name, const std::string& text) {
+    std::string path = dir / name;
+    std::ofstream(path, std::ios::binary) << OnDisk(text);
+    return path;
+  }
+  void Key(int key, ide::ShiftState shift = ide::shift_none) { form.KeyDown(key, shift); }
+  static int F(int number) { return ide::key_f1 + number - 1; }
+  std::string EditorText() {
+    std::string text;
+    for (uint32_t p = 0; p < form.text.Length(); ++p) text += static_cast<char>(form.text.At(p));
+    return text;
+  }
+  ide::MenuItem& Item(const std::string& name) { return *form.main_menu.FindItem(name); }
+
+  build_support::TempDir dir;
+  RecordingCanvas canvas;
+  RunPlatform platform;
+  ide::TEditorForm form{canvas, platform};
+};
+
+TEST_F(RunMenu, ItemsAsListed) {
+  struct Expected {
+    const char* name;
+    const char* caption;
+    ide::ShortCut shortcut;
+    bool visible, enabled;
+  };
+  const Expected items[] = {
+      {"RunCompileItem", "Compile Current + View Info...", {F(9)}, false, false},
+      {"RunCompileTwamLoaderItem", "Compile Current + Load TWAM Loader", {F(10)}, true, false},
+      {"RunCompileTwamAppItem", "Compile Current + Load TWAM Application", {F(11)}, true, true},
+      {"RunCompileLumoAppItem", "Compile Current + Load LUMO Application", {F(12)}, true, false},
+      {"RunCompileTopItem", "&Compile Top + View Info...", {F(9), ide::shift_ctrl}, false, false},
+      {"RunCompileTopRunItem", "Compile Top + Load RAM + &Run", {F(10), ide::shift_ctrl}, false, false},
+      {"RunCompileTopProgramItem", "Compile Top + &Program EEPROM + Run", {F(11), ide::shift_ctrl}, false, false},
+      {"RunCompileTopSuspendItem", "Compile Top + Program EEPROM + &Suspend", {F(12), ide::shift_ctrl}, false, false},
+      {"RunAutoSaveItem", "&Automatically Save Current File Before Compiling", {'B', ide::shift_ctrl}, true, true},
+      {"RunGetHardwareItem", "&Get Hardware Version...", {'G', ide::shift_ctrl}, true, true},
+      {"RunChangePortItem", "C&hange from Port COM1", {'H', ide::shift_ctrl}, true, true},
+      {"HelpInfoItem", "&Info...", {'I', ide::shift_ctrl}, true, true},
+  };
+  for (const Expected& expected : items) {
+    ide::MenuItem& item = Item(expected.name);
+    EXPECT_EQ(item.caption, expected.caption) << expected.name;
+    EXPECT_EQ(item.shortcut, expected.shortcut) << expected.name;
+    EXPECT_EQ(item.visible, expected.visible) << expected.name;
+    EXPECT_EQ(item.enabled, expected.enabled) << expected.name;
+    EXPECT_FALSE(item.checked) << expected.name;
+  }
+  std::vector<std::string> run;
+  for (const ide::MenuItem& item : form.main_menu.FindMenu("RunMenu")->items)
+    run.push_back(item.IsSeparator() ? "-" : item.name);
+  run.resize(14);  // the ROM tools follow
+  EXPECT_EQ(run, (std::vector<std::string>{"RunCompileItem", "RunCompileTwamLoaderItem", "RunCompileTwamAppItem",
+                                           "RunCompileLumoAppItem", "-", "RunCompileTopItem", "RunCompileTopRunItem",
+                                           "RunCompileTopProgramItem", "RunCompileTopSuspendItem", "-",
+                                           "RunAutoSaveItem", "-", "RunGetHardwareItem", "RunChangePortItem"}));
+}
+
+// The menu's own click names the port before any of its shortcuts acts.
+TEST_F(RunMenu, ShortcutsRunTheMenuClickFirst) {
+  form.serial_link.SelectPort(4);
+  Key('B', ide::shift_ctrl);
+  EXPECT_EQ(Item("RunChangePortItem").caption, "C&hange from Port COM4");
+  EXPECT_TRUE(Item("RunAutoSaveItem").checked);
+  Key('B', ide::shift_ctrl);
+  EXPECT_FALSE(Item("RunAutoSaveItem").checked);
+  Key('H', ide::shift_ctrl);
+  EXPECT_EQ(platform.com_dialogs, 1);
+}
+
+// The mended compile: the text the user chose not to save comes back, still modified.
+TEST_F(RunMenu, CompileKeepsUnsavedEditsAndTheView) {
+  std::string path = Source("Blink.lumo", kProgram);
+  form.LoadEditorFile(path);
+  form.EditInsertString("' note\r");
+  form.cursor = 3;
+  form.horizontal_scroll = 1;
+  std::string edited = EditorText();
+  platform.answers = {ide::Answer::no};
+  form.Compile(ide::kStartCurrent, true);
+  EXPECT_EQ(platform.questions, std::vector<std::string>{"Save changes to " + path + "?"});
+  EXPECT_EQ(EditorText(), edited);
+  EXPECT_TRUE(form.modified);
+  EXPECT_EQ(form.current_file_name, path);
+  EXPECT_EQ(form.cursor, 3u);
+  EXPECT_EQ(form.horizontal_scroll, 1);
+  EXPECT_TRUE(form.display_enabled);
+  EXPECT_EQ(platform.status, "Compilation Successful");
+  EXPECT_EQ(platform.progress, (std::vector<std::string>{"Compiler: ", "Compiler: BLINK.LUMO", "hidden"}));
+  EXPECT_EQ(ReadBytes(dir / "Blink.lumo"), OnDisk(kProgram));
+  EXPECT_TRUE(Exists(dir / "Blink.obj"));
+  EXPECT_TRUE(Exists(dir / "Blink.TXT"));
+}
+
+TEST_F(RunMenu, CancelledSaveQuestionEndsTheCommandWithTheDisplayOn) {
+  form.LoadEditorFile(Source("Blink.lumo", kProgram));
+  form.EditInsert('x');
+  platform.answers = {ide::Answer::cancel};
+  Key(F(11));
+  EXPECT_FALSE(Exists(dir / "Blink.obj"));
+  EXPECT_TRUE(form.display_enabled);
+  EXPECT_EQ(platform.progress.back(), "hidden");
+  EXPECT_TRUE(platform.errors.empty());
+}
+
+// An untouched new text is written first when automatic saving is on.
+TEST_F(RunMenu, AutomaticSaveWritesANewUntitledText) {
+  std::string untitled = dir / "Untitled.lumo";
+  form.SetFilename(untitled);
+  Key('B', ide::shift_ctrl);
+  Key(F(11));
+  EXPECT_EQ(ReadBytes(untitled), "");
+  EXPECT_TRUE(Exists(dir / "Untitled.obj"));
+  EXPECT_TRUE(platform.questions.empty());
+}
+
+TEST_F(RunMenu, F11WithoutHardwareCompilesThenReportsTheSearch) {
+  std::string path = Source("Blink.lumo", kProgram);
+  form.LoadEditorFile(path);
+  Key(F(11));
+  std::string obj = ReadBytes(dir / "Blink.obj");
+  ASSERT_FALSE(obj.empty());
+  EXPECT_EQ(std::memcmp(form.image->data(), obj.data(), obj.size()), 0);
+  EXPECT_FALSE(Exists(dir / "Blink.BIN"));
+  EXPECT_EQ(platform.errors, std::vector<std::string>{kNoHardware});
+  EXPECT_EQ(form.serial_link.SelectedPort(), 9);
+  EXPECT_EQ(platform.status, "Compilation Successful");
+  ASSERT_GE(platform.progress.size(), 5u);
+  EXPECT_EQ(platform.progress[3], "Hardware: ");
+  EXPECT_EQ(platform.progress[4], "Hardware: Checking COM1");
+  EXPECT_EQ(platform.progress.back(), "hidden");
+}
+
+TEST_F(RunMenu, ErrorInASubObjectShowsThatFileWithTheExtent) {
+  std::string top = Source("Main.lumo", "OBJ\n  s : \"Sub\"\nDAT\n        long 1\n");
+  std::string sub = Source("Sub.lumo", "DAT\n        long (\n");
+  form.LoadEditorFile(top);
+  Key(F(11));
+  EXPECT_EQ(form.current_file_name, sub);
+  ASSERT_EQ(platform.errors.size(), 1u);
+  const std::string& shown = platform.errors[0];
+  EXPECT_EQ(platform.status, "ERROR: " + shown);
+  EXPECT_EQ(shown.back(), '.');
+  EXPECT_EQ(shown.find("No hardware"), std::string::npos);
+  const CompilerData& data = *GetCompilerData();
+  EXPECT_EQ(form.mark, data.ErrorStart);
+  EXPECT_EQ(form.cursor, data.ErrorFinish);
+  EXPECT_GT(form.cursor, 0u);
+  EXPECT_EQ(form.selection_flag, 0);
+  EXPECT_TRUE(form.display_enabled);
+  EXPECT_EQ(platform.progress.back(), "hidden");
+}
+
+TEST_F(RunMenu, UnreadableSourceKeepsTheEditorText) {
+  form.SetFilename(dir / "Gone.lumo");
+  form.EditInsert('x');
+  platform.answers = {ide::Answer::no};
+  Key(F(11));
+  ASSERT_EQ(platform.errors.size(), 1u);
+  EXPECT_NE(platform.errors[0].find("Gone.lumo"), std::string::npos);
+  EXPECT_EQ(EditorText(), "x");
+  EXPECT_TRUE(form.display_enabled);
+}
+
+// Hidden, the top-file items act through their shortcuts only while a top file is set.
+TEST_F(RunMenu, TopFileShortcutsActOnlyWithATopFile) {
+  std::string top = Source("top/Main.lumo", "OBJ\n  s : \"Sub\"\nPUB main\n");
+  std::string sub = Source("current/Sub.lumo", "PUB go\n");
+  std::string other = Source("current/Other.lumo", "PUB idle\n");
+  form.LoadEditorFile(other);
+  Key(F(10), ide::shift_ctrl);
+  EXPECT_FALSE(Exists(dir / "current/Other.obj"));
+  EXPECT_TRUE(platform.progress.empty());
+  form.FormShow({top});
+  form.LoadEditorFile(other);
+  Key(F(10), ide::shift_ctrl);
+  EXPECT_TRUE(platform.errors.empty()) << platform.errors[0];
+  EXPECT_TRUE(Exists(dir / "current/Sub.obj"));
+  EXPECT_EQ(ReadBytes(dir / "top/Main.BIN").size(), build::kImageSize);
+  EXPECT_FALSE(Exists(dir / "current/Sub.BIN"));
+  EXPECT_EQ(form.current_file_name, other);
+  Key(F(9), ide::shift_ctrl);
+  EXPECT_EQ(platform.info_captions, std::vector<std::string>{"MAIN.BIN"});
+}
+
+TEST_F(RunMenu, ViewModesCompileFirstAndDisableTheRunMenu) {
+  form.LoadEditorFile(Source("Blink.lumo", kProgram));
+  Key('M', ide::shift_ctrl);
+  ASSERT_TRUE(form.view_mode);
+  EXPECT_TRUE(Exists(dir / "Blink.obj"));
+  EXPECT_EQ(form.text.Length(), GetCompilerData()->ListLength);
+  EXPECT_GT(form.text.Length(), 0u);
+  Key(F(11));
+  EXPECT_TRUE(platform.errors.empty());
+  Key('M', ide::shift_ctrl);
+  EXPECT_FALSE(form.view_mode);
+  form.LoadEditorFile(Source("Bad.lumo", "DAT\n        long (\n"));
+  Key('M', ide::shift_ctrl);
+  EXPECT_FALSE(form.view_mode);
+  EXPECT_EQ(platform.errors.size(), 1u);
+}
+
+TEST_F(RunMenu, AboutShowsTheThreeDirectories) {
+  std::string path = Source("Blink.lumo", kProgram);
+  form.LoadEditorFile(path);
+  Key('I', ide::shift_ctrl);
+  EXPECT_EQ(platform.about.top_path_label, "<none>");
+  EXPECT_EQ(platform.about.current_path_label, dir.Dir());
+  EXPECT_EQ(platform.about.library_path_label, build::ExecutableDirectory());
+  form.FormShow({path});
+  Key('I', ide::shift_ctrl);
+  EXPECT_EQ(platform.about.top_path_label, dir.Dir());
+}
+
+// Sizes in longs are four per 16-byte unit of the header words.
+TEST_F(RunMenu, InfoFormSizesAndBar) {
+  using Color = ide::TInfoForm::MapColor;
+  struct Case {
+    uint16_t variable_units, program_units;
+    const char *program, *variable, *free;
+    int x1, x2;
+  };
+  const Case cases[] = {{0, 0, "    0 Longs", "    0 Longs", "8,188 Longs", 0, 0},
+                        {100, 500, "2,000 Longs", "  400 Longs", "5,788 Longs", 68, 82},
+                        {0, 2100, "8,400 Longs", "    0 Longs", " -212 Longs", 281, 281}};
+  CompilerData& data = *GetCompilerData();
+  for (const Case& c : cases) {
+    std::memcpy(data.Obj, &c.variable_units, 2);
+    std::memcpy(data.Obj + 2, &c.program_units, 2);
+    form.info_form.FormActivate();
+    EXPECT_EQ(form.info_form.program_label, c.program);
+    EXPECT_EQ(form.info_form.variable_label, c.variable);
+    EXPECT_EQ(form.info_form.stack_label, c.free);
+    const auto& map = form.info_form.map;
+    EXPECT_EQ(map[0].color, Color::red);
+    EXPECT_EQ(map[1].color, Color::yellow);
+    EXPECT_EQ(map[2].color, Color::blue);
+    EXPECT_EQ((std::vector<int>{map[0].rect.left, map[0].rect.right, map[1].rect.left, map[1].rect.right,
+                                map[2].rect.left, map[2].rect.right, map[2].rect.bottom}),
+              (std::vector<int>{0, c.x1 + 1, c.x1, c.x2 + 1, c.x2, 282, 26}))
+        << c.program;
+  }
+}
+
+TEST_F(RunMenu, InfoFormClock) {
+  struct Case {
+    uint8_t mode;
+    uint32_t freq;
+    const char *clock, *freq_text, *input;
+  };
+  const Case cases[] = {{0x00, 0, "RCFAST", "~ 12 MHz", "<ignored>"},
+                        {0x01, 20000, "RCSLOW", "~ 20 KHz", "<ignored>"},
+                        {0x0A, 5000000, "XTAL1", " 5,000,000 Hz", " 5,000,000 Hz"},
+                        {0x0D, 80000000, "XTAL1 + PLL4X", "80,000,000 Hz", "20,000,000 Hz"},
+                        {0x03, 12000000, "XINPUT + PLL1X", "12,000,000 Hz", "12,000,000 Hz"},
+                        {0x1F, 160000000, "XTAL3 + PLL16X", "160,000,000 Hz", "10,000,000 Hz"}};
+  CompilerData& data = *GetCompilerData();
+  for (const Case& c : cases) {
+    data.ClockMode = c.mode;
+    data.ClockFreq = c.freq;
+    form.info_form.FormActivate();
+    EXPECT_EQ(form.info_form.clock_label, c.clock);
+    EXPECT_EQ(form.info_form.freq_label, c.freq_text);
+    EXPECT_EQ(form.info_form.input_freq_label, c.input);
+  }
+}
+
+TEST(ComForm, KeysStepAndWrapThePort) {
+  struct Case {
+    int start;
+    int key;
+    int port;
+    bool closes;
+  };
+  const Case cases[] = {{9, ide::key_up, 1, false}, {1, ide::key_down, 9, false}, {4, ' ', 5, false},
+                        {9, ' ', 1, false},         {4, 'A', 4, false},          {6, ide::key_return, 6, true}};
+  RunPlatform platform;
+  ide::PlatformTicks ticks(platform);
+  ide::TProgressForm progress(platform);
+  build::SerialLink link(platform.SerialPort(), ticks, progress, build::kDefaultLoaderKey);
+  ide::TComForm form(link);
+  for (const Case& c : cases) {
+    link.SelectPort(c.start);
+    form.FormActivate();
+    EXPECT_EQ(form.FormKeyDown(c.key), c.closes) << c.key;
+    EXPECT_EQ(link.SelectedPort(), c.port) << c.start << " " << c.key;
+    EXPECT_EQ(form.com_label, "COM" + std::to_string(c.port));
+  }
+  form.PortUpDownClick(3);
+  EXPECT_EQ(link.SelectedPort(), 3);
+}
+
+}  // namespace
