@@ -24,12 +24,20 @@ constexpr char kUsage[] =
     "usage: vornc [--dat-only] [--list] [-L DIR] FILE\n"
     "       vornc --load [--port N] [-L DIR] FILE\n"
     "       vornc --hardware [--port N]\n"
-    "  --dat-only  assembly-only compile\n"
-    "  --list      also write the listing to FILE.lst\n"
+    "Compiles FILE and every sub-object it names, writing NAME.obj and NAME.TXT next to\n"
+    "each compiled source. Sub-objects are searched for in the directory of FILE, then in\n"
+    "the library file directory.\n"
+    "  --dat-only  assembly-only compile (no object header, no PUB method required)\n"
+    "  --list      also write the top file's listing to FILE.lst\n"
+    "  --bin       also write the download image to FILE.BIN (with --dat-only, the loader image)\n"
     "  -L DIR      library file directory (default: the directory of vornc)\n"
-    "  --load      assembly-only compile, then load the program into the hardware's RAM\n"
-    "  --hardware  report which hardware answers on COM1..COM9\n"
-    "  --port N    the COM port tried first, 1 to 9 (default 1)\n";
+    "  --load      assembly-only compile, then load the program into the hardware's RAM (F11)\n"
+    "  --hardware  report which hardware answers\n"
+    "  --port N    the COM port tried first, 1 to 9 (default 1); then COM9 down to COM1\n"
+    "  --help, --version\n"
+    "Environment: VORN_COMn names the device of COMn (default /dev/ttyUSB0 to /dev/ttyUSB8\n"
+    "for COM1 to COM9); VORN_LOADER_KEY is the loader key, 32 hexadecimal digits.\n"
+    "Exit status: 0 success, 1 compile or load error, 2 usage error. See man vornc.\n";
 constexpr uint8_t kCr = 13;
 constexpr uint8_t kLf = 10;
 constexpr uint8_t kTab = 9;
@@ -37,6 +45,7 @@ constexpr uint8_t kTab = 9;
 struct Options {
   bool dat_only = false;
   bool list = false;
+  bool bin = false;
   bool load = false;
   bool hardware = false;
   int port = 1;
@@ -54,7 +63,7 @@ bool ParsePort(std::string_view text, int& port) {
 
 // --load and --hardware exclude each other and the compile-only options.
 Command ChosenCommand(const Options& options, bool port_given) {
-  bool compile_only = options.dat_only || options.list;
+  bool compile_only = options.dat_only || options.list || options.bin;
   if (options.hardware)
     return options.load || compile_only || !options.file.empty() ? Command::usage_error : Command::hardware;
   if (options.file.empty() || (options.load && compile_only) || (!options.load && port_given))
@@ -70,6 +79,7 @@ Command ParseArguments(int argc, char** argv, Options& options) {
     if (arg == "--version") return Command::version;
     if (arg == "--dat-only") options.dat_only = true;
     else if (arg == "--list") options.list = true;
+    else if (arg == "--bin") options.bin = true;
     else if (arg == "--load") options.load = true;
     else if (arg == "--hardware") options.hardware = true;
     else if (arg == "-L" && i + 1 < argc) options.library_directory = argv[++i];
@@ -149,6 +159,13 @@ void SaveListing(const std::string& file, const CompilerData& data) {
                   listing.size());
 }
 
+// The .BIN that the IDE writes after the same compile, named after the compile root file.
+void SaveImage(const std::string& file, const CompilerData& data, bool dat_only) {
+  auto image = std::make_unique<build::ImageBuffer>();
+  if (dat_only) build::ComposeRAMLoader(*image, data, file);
+  else build::ComposeRAMLumo(*image, data, file);
+}
+
 // Compiles FILE as the top file (start 1) or, for a load, as the current file
 // (start 2); false after the error has been reported.
 bool CompileFile(const Options& options, int start, bool dat_only) {
@@ -162,6 +179,7 @@ bool CompileFile(const Options& options, int start, bool dat_only) {
   try {
     orchestration.CompileTree(options.file, start, dat_only);
     if (options.list) SaveListing(options.file, data);
+    if (options.bin) SaveImage(options.file, data, dat_only);
   } catch (const build::CommandAbort&) {
     return false;
   } catch (const build::FileError& error) {
