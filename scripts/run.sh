@@ -5,4 +5,4 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake -S . -B out -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build out -j "$(nproc)"
-out/bin/vorn examples/hello/Hello.lumo
+out/bin/vorn examples/blinker/Blinker.lumo

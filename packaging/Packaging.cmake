@@ -1,0 +1,88 @@
+# Installation and the Debian package. The programs and the library files share
+# <prefix>/lib/vorn, because a program finds its library files next to its own
+# executable; <prefix>/bin holds relative links to them, and the executable's
+# directory is found through the link.
+include(GNUInstallDirs)
+
+set(VORN_PROGRAM_DIR lib/vorn)
+set(VORN_LINKED_PROGRAMS vorn vornc boardsim)
+# The package is "vorn", whatever the project is called.
+set(VORN_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/vorn)
+
+install(TARGETS ${VORN_LINKED_PROGRAMS} RUNTIME DESTINATION ${VORN_PROGRAM_DIR})
+
+# The library's sub-objects go in compiled: once installed the library file
+# directory is read-only, and a source found there would be compiled, its .obj
+# written beside it, on every compile. Their sources go with the documentation.
+# Every other file of lib/ goes in as it is.
+set(VORN_LIBRARY_OBJECTS Timing)
+set(library_object_dir ${CMAKE_BINARY_DIR}/library-objects)
+set(library_sources)
+set(library_objects)
+set(compile_library)
+foreach(object ${VORN_LIBRARY_OBJECTS})
+  list(APPEND library_sources ${CMAKE_SOURCE_DIR}/lib/${object}.lumo)
+  list(APPEND library_objects ${library_object_dir}/${object}.obj ${library_object_dir}/${object}.TXT)
+  list(APPEND compile_library COMMAND vornc -L ${library_object_dir} ${library_object_dir}/${object}.lumo)
+endforeach()
+# Every source is staged first, so library objects may use each other.
+add_custom_command(OUTPUT ${library_objects}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${library_object_dir}
+  COMMAND ${CMAKE_COMMAND} -E copy ${library_sources} ${library_object_dir}
+  ${compile_library}
+  DEPENDS ${library_sources} vornc VERBATIM)
+add_custom_target(library_objects ALL DEPENDS ${library_objects})
+install(FILES ${library_objects} DESTINATION ${VORN_PROGRAM_DIR})
+install(FILES ${library_sources} DESTINATION ${VORN_DOC_DIR}/library)
+set(library_files ${LIB_FILES})
+list(REMOVE_ITEM library_files ${library_sources})
+install(FILES ${library_files} DESTINATION ${VORN_PROGRAM_DIR})
+
+file(RELATIVE_PATH program_dir_from_bin "/${CMAKE_INSTALL_BINDIR}" "/${VORN_PROGRAM_DIR}")
+set(link_dir ${CMAKE_BINARY_DIR}/install-links)
+file(MAKE_DIRECTORY ${link_dir})
+foreach(program ${VORN_LINKED_PROGRAMS})
+  file(CREATE_LINK ${program_dir_from_bin}/${program} ${link_dir}/${program} SYMBOLIC)
+  install(FILES ${link_dir}/${program} DESTINATION ${CMAKE_INSTALL_BINDIR})
+endforeach()
+
+# Debian wants manual pages compressed.
+set(vornc_man_page ${CMAKE_BINARY_DIR}/vornc.1.gz)
+add_custom_command(OUTPUT ${vornc_man_page}
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/docs/vornc.1 ${CMAKE_BINARY_DIR}/vornc.1
+  COMMAND gzip -9nf ${CMAKE_BINARY_DIR}/vornc.1
+  DEPENDS ${CMAKE_SOURCE_DIR}/docs/vornc.1 VERBATIM)
+add_custom_target(vornc_man_page ALL DEPENDS ${vornc_man_page})
+install(FILES ${vornc_man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+set(packaging_dir ${CMAKE_SOURCE_DIR}/packaging)
+install(FILES ${packaging_dir}/vorn.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${packaging_dir}/vorn-lumo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
+install(FILES ${packaging_dir}/icons/vorn.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+foreach(size 32 48 128 256)
+  install(FILES ${packaging_dir}/icons/vorn-${size}.png
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME vorn.png)
+endforeach()
+
+install(FILES README.md DESTINATION ${VORN_DOC_DIR})
+install(DIRECTORY docs/ DESTINATION ${VORN_DOC_DIR} FILES_MATCHING PATTERN "*.md")
+install(DIRECTORY examples DESTINATION ${VORN_DOC_DIR})
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME vorn)
+set(CPACK_PACKAGE_CONTACT "Vorn developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Development environment for the Rotorix 2 microcontroller")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
+ An editor, a compiler for Lumo and TWAM, and a serial loader that finds the
+ board on COM1..COM9 and downloads programs into its RAM; vornc compiles and
+ loads from the command line, boardsim simulates a board on a pseudo-terminal.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Found at run time, so not seen by shlibdeps: Qt's window system plugins and the
+# metric-compatible stand-in for "Courier New".
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-liberation")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_STRIP_FILES ON)
+include(CPack)
