@@ -14,7 +14,7 @@ export CC=clang CXX=clang++
 echo "== sanitizer build and test suite"
 cmake -S . -B out/sanitize -DCMAKE_BUILD_TYPE=Debug -DVORN_SANITIZE=ON -DVORN_BENCH=OFF
 cmake --build out/sanitize -j "$jobs"
-ctest --test-dir out/sanitize --output-on-failure -j "$jobs"
+ctest --test-dir out/sanitize --output-on-failure --timeout 600 -j "$jobs"
 
 echo "== fuzz targets"
 cmake -S . -B out/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORN_SANITIZE=ON -DVORN_FUZZ=ON \
