@@ -25,10 +25,11 @@ struct Name {
   uint32_t length;
 };
 
+// Names are short: a plain loop beats a library call on every lookup.
 Name NameIn(const std::array<char, 32>& buffer) {
   const auto* bytes = reinterpret_cast<const uint8_t*>(buffer.data());
-  const void* zero = std::memchr(bytes, 0, kMaxNameLength);
-  uint32_t length = zero ? static_cast<const uint8_t*>(zero) - bytes : kMaxNameLength;
+  uint32_t length = 0;
+  while (length < kMaxNameLength && bytes[length] != 0) ++length;
   return {bytes, length};
 }
 
