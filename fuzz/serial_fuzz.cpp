@@ -6,6 +6,7 @@
 #include <string>
 
 #include "serial.h"
+#include "serial/link_fakes.h"
 
 namespace {
 
@@ -50,22 +51,8 @@ class ReplyDevice : public build::SerialDevice {
   size_t position_ = 0;
 };
 
-class SteppingTicks : public build::TickSource {
- public:
-  uint64_t Milliseconds() override { return now_++; }
-
- private:
-  uint64_t now_ = 0;
-};
-
-class NoDisplay : public build::LinkDisplay {
- public:
-  void ShowProgress(std::string_view) override {}
-  void ShowStatus(std::string_view) override {}
-  void HideProgress() override {}
-  void ShowError(const std::string&) override {}
-  void ShowInformation(const std::string&) override {}
-};
+using link_fakes::NoDisplay;
+using link_fakes::SteppingTicks;
 
 void RunCommand(build::SerialLink& link, uint8_t command) {
   static build::ImageBuffer image{};

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "serial.h"
+#include "serial/link_fakes.h"
 #include "serial_port.h"
 
 namespace {
@@ -29,23 +30,8 @@ class QuietDevice : public build::SerialDevice {
   std::vector<uint8_t> sent;
 };
 
-// Each reading of the clock moves it on by a millisecond.
-class SteppingTicks : public build::TickSource {
- public:
-  uint64_t Milliseconds() override { return now_++; }
-
- private:
-  uint64_t now_ = 0;
-};
-
-class NoDisplay : public build::LinkDisplay {
- public:
-  void ShowProgress(std::string_view) override {}
-  void ShowStatus(std::string_view) override {}
-  void HideProgress() override {}
-  void ShowError(const std::string&) override {}
-  void ShowInformation(const std::string&) override {}
-};
+using link_fakes::NoDisplay;
+using link_fakes::SteppingTicks;
 
 class LinkWithoutHardware : public testing::Test {
  protected:
