@@ -257,9 +257,10 @@ void ParseConditional() {
   Push(Pop() != 0 ? then : otherwise);
 }
 
-void ParseBinaryOperand(uint8_t number, uint32_t level) {
+// The right operand takes only the operators that bind tighter than this one.
+void ParseBinaryOperand(uint8_t number, uint8_t precedence) {
   const Span op = CurrentSpan();
-  ParseLevel(level - 1);
+  ParseLevel(precedence);
   MarkSpan(op);
   ApplyBinary(number);
 }
@@ -397,37 +398,24 @@ void ParseTerm() {
   }
 }
 
-bool NoOperatorFollows() {
-  const ExprState& x = Expr();
-  return x.exp_no_operator_known && x.exp_no_operator_at == State().elements.element_position &&
-         State().elements.string_state == 0;
-}
-
-// Only an element that is neither an operator nor "?" ends every level alike.
-void RememberNoOperator(const Element& e) {
-  ExprState& x = Expr();
-  x.exp_no_operator_known = e.type != type_binary && e.type != type_question && State().elements.string_state == 0;
-  x.exp_no_operator_at = State().elements.element_position;
-}
-
+// An expression at a level takes the operators whose precedence is below the
+// level, those of one precedence from left to right; the conditional belongs to
+// the top level alone. Climbing from the term up, each element is read once.
 void ParseLevel(uint32_t level) {
-  if (level == 0) return ParseTerm();
-  ParseLevel(level - 1);
+  ParseTerm();
   for (;;) {
-    if (NoOperatorFollows()) return;
     const Element e = ReadElement();
     if (e.type == type_binary) {
       // Checked even when the operator belongs to an outer level.
       CheckOperatorMode(OperatorNumber(e.value));
-      if (Precedence(e.value) == level - 1) {
-        ParseBinaryOperand(OperatorNumber(e.value), level);
+      if (Precedence(e.value) < level) {
+        ParseBinaryOperand(OperatorNumber(e.value), Precedence(e.value));
         continue;
       }
     } else if (e.type == type_question && level == kTopLevel) {
       return ParseConditional();  // conditionals nest to the right
     }
     BackElement();
-    RememberNoOperator(e);
     return;
   }
 }
@@ -441,7 +429,6 @@ ExpResult ResolveExp(uint8_t flags, bool integer_only) {
   x.exp_count = 0;
   x.exp_depth = 0;
   x.exp_started = false;
-  x.exp_no_operator_known = false;
   ParseLevel(kTopLevel);
   // Backing over the element that ended the expression leaves the reader at its end.
   x.exp_span_finish = State().elements.element_position;

@@ -25,10 +25,6 @@ struct ExprState {
   uint32_t exp_span_finish;
   uint32_t exp_depth;  // nested sub-expressions, bounded to protect the C++ stack
   bool exp_started;    // the expression's first element has been read
-  // Where an element that no level takes was last read and put back: the outer
-  // levels need not read it again.
-  uint32_t exp_no_operator_at;
-  bool exp_no_operator_known;
 };
 
 struct ExpResult {
