@@ -193,8 +193,5 @@ void SetSymbolFill(uint32_t fill) {
   ++table.generation;
 }
 
-bool IsWordChar(uint8_t c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-}
 
 }  // namespace compiler

@@ -54,6 +54,9 @@ Symbol FindObjectSymbol(ObjectSymbolKind kind, uint32_t file_number);
 // Cuts the table back to fill bytes (releases a method's locals).
 void SetSymbolFill(uint32_t fill);
 
-bool IsWordChar(uint8_t c);
+// Inline: the reader asks it for every character of every name.
+inline bool IsWordChar(uint8_t c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
 
 }  // namespace compiler
