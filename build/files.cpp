@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -171,6 +172,16 @@ size_t StripLinefeeds(uint8_t* text, size_t length) {
     previous = c;
   }
   return kept;
+}
+
+std::vector<uint8_t> InsertLineFeeds(const uint8_t* text, size_t length) {
+  std::vector<uint8_t> disk;
+  disk.reserve(length + static_cast<size_t>(std::count(text, text + length, kCr)));
+  for (size_t i = 0; i < length; ++i) {
+    disk.push_back(text[i]);
+    if (text[i] == kCr) disk.push_back(kLf);
+  }
+  return disk;
 }
 
 }  // namespace build

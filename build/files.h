@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace build {
 
@@ -59,5 +60,8 @@ void SaveFile(const std::string& path, const uint8_t* bytes, size_t count);
 // becomes CR, a lone LF (as Linux tools write) becomes CR, and every other control
 // character except tab is removed.
 size_t StripLinefeeds(uint8_t* text, size_t length);
+
+// Text as files hold it: a line feed after every carriage return.
+std::vector<uint8_t> InsertLineFeeds(const uint8_t* text, size_t length);
 
 }  // namespace build

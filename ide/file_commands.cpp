@@ -120,17 +120,7 @@ void TEditorForm::LoadEditorFile(const std::string& name) {
   if (control_characters > 0) platform.SetStatusText(name + ": control characters removed");
 }
 
-std::vector<uint8_t> TEditorForm::InsertLineFeeds() {
-  const uint8_t* source = text.Contiguous();
-  const uint32_t length = text.Length();
-  std::vector<uint8_t> disk;
-  disk.reserve(length + static_cast<size_t>(std::count(source, source + length, kCr)));
-  for (uint32_t i = 0; i < length; ++i) {
-    disk.push_back(source[i]);
-    if (source[i] == kCr) disk.push_back(kLf);
-  }
-  return disk;
-}
+std::vector<uint8_t> TEditorForm::InsertLineFeeds() { return build::InsertLineFeeds(text.Contiguous(), text.Length()); }
 
 // The line feeds go into a copy, so a nearly full buffer saves whole and a failed
 // save leaves the buffer and the old file as they were.

@@ -142,21 +142,9 @@ class SilentProgress : public build::ProgressSink {
   void ShowStatus(std::string_view) override {}
 };
 
-// Files on disk end their lines with CR LF.
-std::string WithLineFeeds(const uint8_t* text, uint32_t length) {
-  std::string result;
-  result.reserve(length + length / 16);
-  for (uint32_t i = 0; i < length; ++i) {
-    result += static_cast<char>(text[i]);
-    if (text[i] == kCr) result += static_cast<char>(kLf);
-  }
-  return result;
-}
-
 void SaveListing(const std::string& file, const CompilerData& data) {
-  std::string listing = WithLineFeeds(data.ListBuffer, data.ListLength);
-  build::SaveFile(build::ChangeExt(file, "lst"), reinterpret_cast<const uint8_t*>(listing.data()),
-                  listing.size());
+  std::vector<uint8_t> listing = build::InsertLineFeeds(data.ListBuffer, data.ListLength);
+  build::SaveFile(build::ChangeExt(file, "lst"), listing.data(), listing.size());
 }
 
 // The .BIN that the IDE writes after the same compile, named after the compile root file.
