@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-#include "compile.h"
+#include "builder/compile.h"
 
 namespace {
 
@@ -26,12 +26,14 @@ struct Shape {
 };
 
 // Row i of a block; "%d" stands for the block's label number.
-const Shape kTwam = {"", "\r",
+const Shape kTwam = {"",
+                     "\r",
                      {"        add     $10, #5", "        mov     4, 8", "        rdlong  12, ptra++",
                       "        wrlong  #5, --ptrb[2]", "        djnz    4, @L%d", "        long    1, 2, 3",
                       "        ' a comment line", "        if_z    sub 16, ##$12345", ""}};
 // printf formats: "%%" is a literal percent sign.
-const Shape kX86 = {":", "\n",
+const Shape kX86 = {":",
+                    "\n",
                     {"        addl    $5, %%eax", "        movl    %%ebx, %%ecx", "        movl    (%%esi), %%eax",
                      "        movl    $5, -8(%%edi)", "        loop    L%d", "        .long   1, 2, 3",
                      "        # a comment line", "        subl    $0x12345, %%edx", ""}};
@@ -77,7 +79,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   CompilerData& data = *GetCompilerData();
-  build::TextAreas areas(data);
+  builder::TextAreas areas(data);
   data.DatOnly = 1;
   const std::string twam = Generate(kTwam, "DAT");
   double vorn_ms = MillisecondsPerRun(repetitions, [&] { return CompileTwam(data, twam); });
@@ -89,7 +91,7 @@ int main(int argc, char** argv) {
   const std::string x86_path = "/tmp/vorn_asm_bench.s";
   std::ofstream(twam_path) << twam;
   std::ofstream(x86_path) << Generate(kX86, "        .text");
-  const std::string vornc = build::ExecutableDirectory() + "vornc --dat-only " + twam_path;
+  const std::string vornc = builder::ExecutableDirectory() + "vornc --dat-only " + twam_path;
   const std::string as = "as --32 -o /tmp/vorn_asm_bench.o " + x86_path;
   double vornc_ms = MillisecondsPerRun(repetitions, [&] { return std::system(vornc.c_str()) == 0; });
   double as_ms = MillisecondsPerRun(repetitions, [&] { return std::system(as.c_str()) == 0; });

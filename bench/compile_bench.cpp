@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "compile.h"
+#include "builder/compile.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ constexpr int kLines = 20000;
 constexpr int kDefaultRepetitions = 10;
 constexpr int kConstants = 600;  // inside the 8,192-byte PUB/CON list, with the methods
 constexpr int kVariables = 500;
-constexpr int kMethods = 200;     // inside the 256-entry method table
+constexpr int kMethods = 200;  // inside the 256-entry method table
 
 void AddLine(std::string& text, int& lines, const std::string& line) {
   text += line;
@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
     std::fputs("usage: compile_bench [lumo|nested|dat|all] [repetitions]\n", stderr);
     return 2;
   }
-  build::TextAreas areas(*GetCompilerData());
+  builder::TextAreas areas(*GetCompilerData());
   bool ok = true;
   if (mode == "all" || mode == "lumo") ok = Measure("lumo", LumoSource(), false, repetitions) && ok;
   if (mode == "all" || mode == "nested") ok = Measure("nested", NestedSource(), false, repetitions) && ok;

@@ -15,8 +15,8 @@
 #include <string>
 #include <thread>
 
-#include "serial.h"
-#include "serial_port.h"
+#include "platform/posix/serial_port.h"
+#include "serial/serial.h"
 
 namespace {
 
@@ -24,14 +24,14 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kDefaultRepetitions = 3;
 constexpr double kLoaderBytes = 512 * 11;
-constexpr double kRamBytes = build::kImageSize;
+constexpr double kRamBytes = builder::kImageSize;
 
 double LineSeconds(double bytes, double baud) { return bytes * 10 / baud; }
 
 double Since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 // Marks when each stage of the download begins and ends.
-class TimingDisplay : public build::LinkDisplay {
+class TimingDisplay : public serial::LinkDisplay {
  public:
   void ShowProgress(std::string_view) override { search_start = Clock::now(); }
   void ShowStatus(std::string_view text) override {
@@ -48,8 +48,8 @@ class TimingDisplay : public build::LinkDisplay {
 pid_t StartBoard(const std::string& link) {
   std::string program = BOARDSIM_PATH, version_option = "--version", version = "146", link_option = "--link";
   std::string log = link + ".log";
-  char* argv[] = {program.data(), version_option.data(), version.data(), link_option.data(),
-                  const_cast<char*>(link.c_str()), nullptr};
+  char* argv[] = {program.data(),     version_option.data(),           version.data(),
+                  link_option.data(), const_cast<char*>(link.c_str()), nullptr};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -73,26 +73,28 @@ int main(int argc, char** argv) {
   pid_t board = StartBoard(link);
   if (board < 0) return 1;
 
-  auto image = std::make_unique<build::ImageBuffer>();
+  auto image = std::make_unique<builder::ImageBuffer>();
   for (size_t i = 0; i < image->size(); ++i) (*image)[i] = static_cast<uint8_t>(i * 31);
   posix::PosixSerialDevice device;
   posix::MonotonicTicks ticks;
   TimingDisplay display;
-  build::SerialLink serial_link(device, ticks, display, build::kDefaultLoaderKey);
+  serial::SerialLink serial_link(device, ticks, display, serial::kDefaultLoaderKey);
   std::printf("line-rate limit: loader %.3f s at 115,200 baud, RAM image %.3f s at 2,000,000 baud\n",
-              LineSeconds(kLoaderBytes, build::kHandshakeBaud), LineSeconds(kRamBytes, build::kRamBaud));
+              LineSeconds(kLoaderBytes, serial::kHandshakeBaud), LineSeconds(kRamBytes, serial::kRamBaud));
   int status = 0;
   for (int i = 0; i < repetitions && status == 0; ++i) {
     try {
       Clock::time_point start = Clock::now();
       serial_link.LoadRAM(*image);
       double ram = std::chrono::duration<double>(display.end - display.ram_start).count();
-      std::printf("host: whole command %.3f s (search and handshake %.3f s, loader %.3f s), RAM image %.3f s = %.1f%% of the line's time\n",
-                  Since(start), std::chrono::duration<double>(display.loader_start - display.search_start).count(),
-                  std::chrono::duration<double>(display.ram_start - display.loader_start).count(), ram,
-                  100 * ram / LineSeconds(kRamBytes, build::kRamBaud));
+      std::printf(
+          "host: whole command %.3f s (search and handshake %.3f s, loader %.3f s), RAM image %.3f s = %.1f%% of the "
+          "line's time\n",
+          Since(start), std::chrono::duration<double>(display.loader_start - display.search_start).count(),
+          std::chrono::duration<double>(display.ram_start - display.loader_start).count(), ram,
+          100 * ram / LineSeconds(kRamBytes, serial::kRamBaud));
       std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the board's reset between sessions
-    } catch (const build::CommandAbort&) {
+    } catch (const builder::CommandAbort&) {
       status = 1;
     }
   }

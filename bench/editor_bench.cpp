@@ -3,14 +3,13 @@
 // then the peak memory of the process with the file open.
 //   editor_bench [directory for the file]
 #include <QApplication>
-
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
-#include "main_window.h"
+#include "platform/qt/main_window.h"
 
 namespace {
 
@@ -33,8 +32,7 @@ void WriteBigFile(const std::string& path) {
   std::ofstream out(path, std::ios::binary);
   std::string line(kLineLength, 'x');
   line += "\r\n";
-  for (uint32_t length = 0; length + kLineLength + 1 < ide::kEditorBufferSize; length += kLineLength + 1)
-    out << line;
+  for (uint32_t length = 0; length + kLineLength + 1 < ide::kEditorBufferSize; length += kLineLength + 1) out << line;
 }
 
 long PeakKilobytes() {

@@ -1,7 +1,7 @@
 // The automatic symbol table: every built-in name of both languages, in the
 // order it is entered. Order matters: the first entry of a spelling wins.
-#include "symbols.h"
-#include "types.h"
+#include "compiler/symbols.h"
+#include "compiler/types.h"
 
 namespace compiler {
 namespace {
@@ -11,9 +11,7 @@ constexpr uint32_t Operator(uint32_t number, uint32_t precedence, uint32_t bytec
 }
 
 // Built-in operations: bytecode, then the number of parameters.
-constexpr uint32_t Builtin(uint32_t parameters, uint32_t bytecode) {
-  return bytecode | parameters << 8;
-}
+constexpr uint32_t Builtin(uint32_t parameters, uint32_t bytecode) { return bytecode | parameters << 8; }
 
 enum Effects : uint32_t { none = 0, wz = 1, wc = 2, wcwz = 3 };
 

@@ -1,19 +1,19 @@
 // The scans of DEV, CON, OBJ and VAR blocks, the FILE names of DAT blocks, and
 // the clock check.
-#include "blocks.h"
+#include "compiler/blocks.h"
 
 #include <bit>
 #include <cstring>
 
-#include "const_expr.h"
-#include "elements.h"
-#include "error.h"
-#include "messages.h"
-#include "methods.h"
-#include "object.h"
-#include "state.h"
-#include "symbols.h"
-#include "types.h"
+#include "compiler/const_expr.h"
+#include "compiler/elements.h"
+#include "compiler/error.h"
+#include "compiler/messages.h"
+#include "compiler/methods.h"
+#include "compiler/object.h"
+#include "compiler/state.h"
+#include "compiler/symbols.h"
+#include "compiler/types.h"
 
 namespace compiler {
 namespace {
@@ -78,8 +78,7 @@ void ScanDevLine(const Element& first) {
   GetFilename(file);
   if (first.type == type_precompile)
     EnterFileName(DevList(blocks.precompile, msg_limit_of_32_unique_precompile_files_exceeded), file);
-  else
-    EnterFileName(DevList(blocks.archive, msg_limit_of_32_unique_archive_files_exceeded), file);
+  else EnterFileName(DevList(blocks.archive, msg_limit_of_32_unique_archive_files_exceeded), file);
   ExpectEnd();
 }
 
@@ -142,10 +141,8 @@ void ScanConStep(ConScan& scan, const ConTarget& target) {
   ExpResult step = ResolveExp(scan.flags, true);
   bool unresolved = ExpUnresolved();
   ExpectRightB();
-  if (unresolved)
-    scan.enum_valid = false;
-  else
-    Enumerate(scan, target, step.value);
+  if (unresolved) scan.enum_valid = false;
+  else Enumerate(scan, target, step.value);
 }
 
 void ScanConName(ConScan& scan, const Element& name) {
@@ -178,10 +175,8 @@ bool ScanConItem(ConScan& scan) {
     BackElement();
     return false;
   }
-  if (first.type == type_pound)
-    SetEnumeration(scan);
-  else
-    ScanConName(scan, first);
+  if (first.type == type_pound) SetEnumeration(scan);
+  else ScanConName(scan, first);
   return true;
 }
 
@@ -208,9 +203,9 @@ uint32_t ReadObjCount() {
 
 uint32_t EnterObjFile(const Filename& file) {
   CompilerData& data = Data();
-  NameList<decltype(data.ObjFileNames)> list{
-      data.ObjFileNames, data.ObjFileCount, data.ObjFileNameStart, data.ObjFileNameFinish,
-      kMaxObjFiles, msg_limit_of_32_unique_objects_exceeded};
+  NameList<decltype(data.ObjFileNames)> list{data.ObjFileNames,     data.ObjFileCount,
+                                             data.ObjFileNameStart, data.ObjFileNameFinish,
+                                             kMaxObjFiles,          msg_limit_of_32_unique_objects_exceeded};
   return EnterFileName(list, file);
 }
 
@@ -242,8 +237,7 @@ void ScanObjLine(const Element& name) {
 void ScanDatBlockFiles() {
   CompilerData& data = Data();
   NameList<decltype(data.DatFileNames)> list{
-      data.DatFileNames, data.DatFileCount, nullptr, nullptr,
-      kMaxDatFiles, msg_limit_of_32_unique_dat_files_exceeded};
+      data.DatFileNames, data.DatFileCount, nullptr, nullptr, kMaxDatFiles, msg_limit_of_32_unique_dat_files_exceeded};
   for (;;) {
     Element element = FindFileOrBlock();
     if (element.type == type_block) {
@@ -332,8 +326,7 @@ void CompileRcClock(uint32_t mode, bool has_freq) {
 void CompileCrystalClock(uint32_t mode, const Symbol& clkfreq, const Symbol& xinfreq) {
   uint32_t oscillator = (mode >> 2) & 0xF;
   uint32_t pll = (mode >> 6) & 0x1F;
-  if (!std::has_single_bit(oscillator) || (pll && !std::has_single_bit(pll)))
-    Raise(msg_invalid_clkmode_specified);
+  if (!std::has_single_bit(oscillator) || (pll && !std::has_single_bit(pll))) Raise(msg_invalid_clkmode_specified);
   uint32_t pll_shift = pll ? std::countr_zero(pll) : 0;
   uint32_t clock_mode = 0x22 + 8 * std::countr_zero(oscillator);
   if (pll) clock_mode += 0x41 + pll_shift;
@@ -349,19 +342,15 @@ void CompileClock() {
   bool has_freq = Defined(clkfreq) || Defined(xinfreq);
   if (!Defined(mode) && !has_freq) return;
   if (!Defined(mode)) Raise(msg_clkfreq_xinfreq_specified_without_clkmode);
-  if (Defined(clkfreq) && Defined(xinfreq))
-    Raise(msg_either_clkfreq_or_xinfreq_must_be_specified_but_not_both);
+  if (Defined(clkfreq) && Defined(xinfreq)) Raise(msg_either_clkfreq_or_xinfreq_must_be_specified_but_not_both);
   if (mode.value < 1 || mode.value > kMaxClockMode) Raise(msg_invalid_clkmode_specified);
-  if (mode.value & 3)
-    CompileRcClock(mode.value, has_freq);
-  else
-    CompileCrystalClock(mode.value, clkfreq, xinfreq);
+  if (mode.value & 3) CompileRcClock(mode.value, has_freq);
+  else CompileCrystalClock(mode.value, clkfreq, xinfreq);
 }
 
 void CheckDebugSymbol() {
   Symbol debug = FindNamedSymbol("_DEBUG");
-  if (Defined(debug) && debug.type != type_con)
-    Raise(msg_symbol_debug_can_only_be_used_as_an_integer_constant);
+  if (Defined(debug) && debug.type != type_con) Raise(msg_symbol_debug_can_only_be_used_as_an_integer_constant);
 }
 
 }  // namespace

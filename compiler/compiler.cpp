@@ -1,8 +1,8 @@
 // The two pass drivers, the shared record and the single error exit.
-#include "compiler.h"
+#include "compiler/compiler.h"
 
-#include "error.h"
-#include "state.h"
+#include "compiler/error.h"
+#include "compiler/state.h"
 
 namespace compiler {
 

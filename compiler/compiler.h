@@ -4,16 +4,16 @@
 
 #include <cstdint>
 
-inline constexpr uint32_t kObjCapacity = 524288;      // Obj, ObjData, DatData
+inline constexpr uint32_t kObjCapacity = 524288;  // Obj, ObjData, DatData
 inline constexpr uint32_t kMaxObjFiles = 32;
 inline constexpr uint32_t kMaxDatFiles = 32;
 inline constexpr uint32_t kFileNameSlot = 256;
 
 struct CompilerData {
-  uint8_t Error;                 // 1 while a pass runs and after a failed pass
-  const char* ErrorMessage;      // the failed pass's message
-  uint8_t DatOnly;               // 1: assembly-only compile
-  const uint8_t* Source;         // zero-terminated, lines end in CR alone
+  uint8_t Error;             // 1 while a pass runs and after a failed pass
+  const char* ErrorMessage;  // the failed pass's message
+  uint8_t DatOnly;           // 1: assembly-only compile
+  const uint8_t* Source;     // zero-terminated, lines end in CR alone
   uint32_t ErrorStart;
   uint32_t ErrorFinish;
   uint8_t* ListBuffer;

@@ -1,14 +1,14 @@
 // The constant expression resolver: precedence climbing over levels 0 (terms)
 // to 12 (the conditional), computing on a small value stack as it reads.
-#include "const_expr.h"
+#include "compiler/const_expr.h"
 
 #include <bit>
 
-#include "error.h"
-#include "floats.h"
-#include "messages.h"
-#include "state.h"
-#include "types.h"
+#include "compiler/error.h"
+#include "compiler/floats.h"
+#include "compiler/messages.h"
+#include "compiler/state.h"
+#include "compiler/types.h"
 
 namespace compiler {
 namespace {
@@ -47,9 +47,7 @@ bool Unresolved() { return Expr().exp_flags & exp_unresolved; }
 uint8_t OperatorNumber(uint32_t value) { return value & 0xFF; }
 uint8_t Precedence(uint32_t value) { return (value >> 8) & 0xFF; }
 
-bool IsBinary(const Element& e, uint8_t number) {
-  return e.type == type_binary && OperatorNumber(e.value) == number;
-}
+bool IsBinary(const Element& e, uint8_t number) { return e.type == type_binary && OperatorNumber(e.value) == number; }
 
 Element ReadElement() {
   const Element e = GetElement();
@@ -145,41 +143,41 @@ uint32_t ReverseLowBits(uint32_t a, uint32_t b) {
 }
 
 constexpr std::array<Operation, op_count> kIntegerOperations{
-    [](uint32_t a, uint32_t) { return 0u - a; },                                       // - (negate)
-    [](uint32_t a, uint32_t) { return Signed(a) < 0 ? 0u - a : a; },                   // ||
-    [](uint32_t a, uint32_t b) { return a * b; },                                      // *
-    Quotient,                                                                          // /
-    [](uint32_t a, uint32_t b) { return a + b; },                                      // +
-    [](uint32_t a, uint32_t b) { return a - b; },                                      // -
-    [](uint32_t a, uint32_t b) { return Signed(a) >= Signed(b) ? a : b; },             // #>
-    [](uint32_t a, uint32_t b) { return Signed(a) <= Signed(b) ? a : b; },             // <#
-    [](uint32_t a, uint32_t b) { return Truth(Signed(a) < Signed(b)); },               // <
-    [](uint32_t a, uint32_t b) { return Truth(Signed(a) > Signed(b)); },               // >
-    [](uint32_t a, uint32_t b) { return Truth(a != b); },                              // <>
-    [](uint32_t a, uint32_t b) { return Truth(a == b); },                              // ==
-    [](uint32_t a, uint32_t b) { return Truth(Signed(a) <= Signed(b)); },              // <=
-    [](uint32_t a, uint32_t b) { return Truth(Signed(a) >= Signed(b)); },              // >=
-    [](uint32_t a, uint32_t) { return Truth(a == 0); },                                // NOT
-    [](uint32_t a, uint32_t) { return ~a; },                                           // !
-    [](uint32_t a, uint32_t) { return static_cast<uint32_t>(std::bit_width(a)); },     // >|
-    [](uint32_t a, uint32_t) { return 1u << (a & 31); },                               // |<
-    [](uint32_t a, uint32_t b) { return std::rotr(a, static_cast<int>(b & 31)); },     // ->
-    [](uint32_t a, uint32_t b) { return std::rotl(a, static_cast<int>(b & 31)); },     // <-
-    [](uint32_t a, uint32_t b) { return a >> (b & 31); },                              // >>
-    [](uint32_t a, uint32_t b) { return a << (b & 31); },                              // <<
-    [](uint32_t a, uint32_t b) { return static_cast<uint32_t>(Signed(a) >> (b & 31)); },  // ~>
-    ShiftInBitZero,                                                                    // <~
-    ReverseLowBits,                                                                    // ><
-    [](uint32_t a, uint32_t b) { return a & ~b; },                                     // &!
-    [](uint32_t a, uint32_t b) { return a & b; },                                      // &
-    [](uint32_t a, uint32_t b) { return a | b; },                                      // |
-    [](uint32_t a, uint32_t b) { return a ^ b; },                                      // ^
-    Remainder,                                                                         // //
+    [](uint32_t a, uint32_t) { return 0u - a; },                                                         // - (negate)
+    [](uint32_t a, uint32_t) { return Signed(a) < 0 ? 0u - a : a; },                                     // ||
+    [](uint32_t a, uint32_t b) { return a * b; },                                                        // *
+    Quotient,                                                                                            // /
+    [](uint32_t a, uint32_t b) { return a + b; },                                                        // +
+    [](uint32_t a, uint32_t b) { return a - b; },                                                        // -
+    [](uint32_t a, uint32_t b) { return Signed(a) >= Signed(b) ? a : b; },                               // #>
+    [](uint32_t a, uint32_t b) { return Signed(a) <= Signed(b) ? a : b; },                               // <#
+    [](uint32_t a, uint32_t b) { return Truth(Signed(a) < Signed(b)); },                                 // <
+    [](uint32_t a, uint32_t b) { return Truth(Signed(a) > Signed(b)); },                                 // >
+    [](uint32_t a, uint32_t b) { return Truth(a != b); },                                                // <>
+    [](uint32_t a, uint32_t b) { return Truth(a == b); },                                                // ==
+    [](uint32_t a, uint32_t b) { return Truth(Signed(a) <= Signed(b)); },                                // <=
+    [](uint32_t a, uint32_t b) { return Truth(Signed(a) >= Signed(b)); },                                // >=
+    [](uint32_t a, uint32_t) { return Truth(a == 0); },                                                  // NOT
+    [](uint32_t a, uint32_t) { return ~a; },                                                             // !
+    [](uint32_t a, uint32_t) { return static_cast<uint32_t>(std::bit_width(a)); },                       // >|
+    [](uint32_t a, uint32_t) { return 1u << (a & 31); },                                                 // |<
+    [](uint32_t a, uint32_t b) { return std::rotr(a, static_cast<int>(b & 31)); },                       // ->
+    [](uint32_t a, uint32_t b) { return std::rotl(a, static_cast<int>(b & 31)); },                       // <-
+    [](uint32_t a, uint32_t b) { return a >> (b & 31); },                                                // >>
+    [](uint32_t a, uint32_t b) { return a << (b & 31); },                                                // <<
+    [](uint32_t a, uint32_t b) { return static_cast<uint32_t>(Signed(a) >> (b & 31)); },                 // ~>
+    ShiftInBitZero,                                                                                      // <~
+    ReverseLowBits,                                                                                      // ><
+    [](uint32_t a, uint32_t b) { return a & ~b; },                                                       // &!
+    [](uint32_t a, uint32_t b) { return a & b; },                                                        // &
+    [](uint32_t a, uint32_t b) { return a | b; },                                                        // |
+    [](uint32_t a, uint32_t b) { return a ^ b; },                                                        // ^
+    Remainder,                                                                                           // //
     [](uint32_t a, uint32_t b) { return static_cast<uint32_t>((static_cast<uint64_t>(a) * b) >> 32); },  // **
-    FractionalQuotient,                                                                // */
-    [](uint32_t a, uint32_t b) { return Logical(a) & Logical(b); },                    // AND
-    [](uint32_t a, uint32_t b) { return Logical(a) | Logical(b); },                    // OR
-    [](uint32_t a, uint32_t b) { return Logical(a) ^ Logical(b); },                    // XOR
+    FractionalQuotient,                                                                                  // */
+    [](uint32_t a, uint32_t b) { return Logical(a) & Logical(b); },                                      // AND
+    [](uint32_t a, uint32_t b) { return Logical(a) | Logical(b); },                                      // OR
+    [](uint32_t a, uint32_t b) { return Logical(a) ^ Logical(b); },                                      // XOR
 };
 
 // ---- floating-point operators 0 to 14
@@ -205,21 +203,21 @@ uint32_t Arithmetic(uint32_t a, uint32_t b) {
 }
 
 constexpr std::array<Operation, op_last_float + 1> kFloatOperations{
-    [](uint32_t a, uint32_t) { return a ^ kFloatSign; },                  // - (negate)
-    [](uint32_t a, uint32_t) { return a & ~kFloatSign; },                 // ||
-    Arithmetic<FloatMul>,                                                 // *
-    Arithmetic<FloatDiv>,                                                 // /
-    Arithmetic<FloatAdd>,                                                 // +
-    Arithmetic<FloatSub>,                                                 // -
-    [](uint32_t a, uint32_t b) { return Compare(a, b) >= 0 ? a : b; },    // #>
-    [](uint32_t a, uint32_t b) { return Compare(a, b) <= 0 ? a : b; },    // <#
+    [](uint32_t a, uint32_t) { return a ^ kFloatSign; },                    // - (negate)
+    [](uint32_t a, uint32_t) { return a & ~kFloatSign; },                   // ||
+    Arithmetic<FloatMul>,                                                   // *
+    Arithmetic<FloatDiv>,                                                   // /
+    Arithmetic<FloatAdd>,                                                   // +
+    Arithmetic<FloatSub>,                                                   // -
+    [](uint32_t a, uint32_t b) { return Compare(a, b) >= 0 ? a : b; },      // #>
+    [](uint32_t a, uint32_t b) { return Compare(a, b) <= 0 ? a : b; },      // <#
     [](uint32_t a, uint32_t b) { return FloatTruth(Compare(a, b) < 0); },   // <
     [](uint32_t a, uint32_t b) { return FloatTruth(Compare(a, b) > 0); },   // >
     [](uint32_t a, uint32_t b) { return FloatTruth(Compare(a, b) != 0); },  // <>
     [](uint32_t a, uint32_t b) { return FloatTruth(Compare(a, b) == 0); },  // ==
     [](uint32_t a, uint32_t b) { return FloatTruth(Compare(a, b) <= 0); },  // <=
     [](uint32_t a, uint32_t b) { return FloatTruth(Compare(a, b) >= 0); },  // >=
-    [](uint32_t a, uint32_t) { return FloatTruth(a == 0); },              // NOT
+    [](uint32_t a, uint32_t) { return FloatTruth(a == 0); },                // NOT
 };
 
 // After an undefined name every operator stores 0: its operands mean nothing.
@@ -325,10 +323,8 @@ void ParseObjectConstant(uint32_t object) {
   }
   const Symbol constant = FindObjectSymbol(ObjectSymbolKind::constant, (object >> 8) & 0xFF);
   MarkSpan({name.start, Data().ErrorFinish});  // a mode error marks the whole term
-  if (constant.type == type_con_float)
-    PushFloat(constant.value);
-  else
-    PushInteger(constant.value);
+  if (constant.type == type_con_float) PushFloat(constant.value);
+  else PushInteger(constant.value);
 }
 
 void ParseHere() {
@@ -380,19 +376,32 @@ void ParseTerm() {
   while (IsBinary(e, op_add)) e = ReadElement();
   if (IsBinary(e, op_subtract)) return ParseUnary(op_negate, 0);
   switch (e.type) {
-    case type_unary: return ParseUnary(OperatorNumber(e.value), Precedence(e.value));
-    case type_left: return ParseParenthesised();
-    case type_con: return PushInteger(e.value);
-    case type_con_float: return PushFloat(e.value);
-    case type_float: return ParseFloatTerm();
-    case type_round: return ParseRoundTerm(true);
-    case type_trunc: return ParseRoundTerm(false);
-    case type_obj: return ParseObjectConstant(e.value);
-    case type_here: return ParseHere();
-    case type_register: return ParseRegister(e.value);
-    case type_at: return ParseAddressOf();
-    case type_colon: return ParseLocalLabel();
-    case type_undefined: return ParseUndefinedName();
+    case type_unary:
+      return ParseUnary(OperatorNumber(e.value), Precedence(e.value));
+    case type_left:
+      return ParseParenthesised();
+    case type_con:
+      return PushInteger(e.value);
+    case type_con_float:
+      return PushFloat(e.value);
+    case type_float:
+      return ParseFloatTerm();
+    case type_round:
+      return ParseRoundTerm(true);
+    case type_trunc:
+      return ParseRoundTerm(false);
+    case type_obj:
+      return ParseObjectConstant(e.value);
+    case type_here:
+      return ParseHere();
+    case type_register:
+      return ParseRegister(e.value);
+    case type_at:
+      return ParseAddressOf();
+    case type_colon:
+      return ParseLocalLabel();
+    case type_undefined:
+      return ParseUndefinedName();
     default:
       if (!PushLabelOrUndefined(e.type, e.value, false)) RaiseNoTerm();
   }

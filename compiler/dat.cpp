@@ -1,20 +1,20 @@
 // DAT block assembly: two sweeps over every DAT block. The first defines the
 // labels and tolerates forward references; the second lays out the same bytes
 // at the same addresses with every value resolved.
-#include "dat.h"
+#include "compiler/dat.h"
 
 #include <cstring>
 
-#include "compiler.h"
-#include "const_expr.h"
-#include "elements.h"
-#include "error.h"
-#include "instructions.h"
-#include "messages.h"
-#include "object.h"
-#include "state.h"
-#include "symbols.h"
-#include "types.h"
+#include "compiler/compiler.h"
+#include "compiler/const_expr.h"
+#include "compiler/elements.h"
+#include "compiler/error.h"
+#include "compiler/instructions.h"
+#include "compiler/messages.h"
+#include "compiler/object.h"
+#include "compiler/state.h"
+#include "compiler/symbols.h"
+#include "compiler/types.h"
 
 namespace compiler {
 namespace {
@@ -220,10 +220,14 @@ void AssembleLine(Element first) {
   Dat().label_pending = false;
   if (ReadLabel(first)) first = GetElement();
   switch (first.type) {
-    case type_end: return DefineDatLabel();  // a label alone takes the last size
-    case type_size: return AssembleData(static_cast<uint8_t>(first.value));
-    case type_file: return AssembleFile();
-    case type_asm_dir: return AssembleDirective(first.value);
+    case type_end:
+      return DefineDatLabel();  // a label alone takes the last size
+    case type_size:
+      return AssembleData(static_cast<uint8_t>(first.value));
+    case type_file:
+      return AssembleFile();
+    case type_asm_dir:
+      return AssembleDirective(first.value);
   }
   if (!IsInstructionStart(first)) Raise(msg_expected_a_unique_name_byte_word_long_or_assembly_instruction);
   AssembleInstructionLine();

@@ -1,18 +1,18 @@
 // The element reader: turns the zero-terminated source into (type, value)
 // elements, one per call, and the parse operations built on it.
-#include "elements.h"
+#include "compiler/elements.h"
 
 #include <algorithm>
 #include <bit>
 #include <optional>
 
-#include "error.h"
-#include "floats.h"
-#include "listing.h"
-#include "messages.h"
-#include "state.h"
-#include "symbols.h"
-#include "types.h"
+#include "compiler/error.h"
+#include "compiler/floats.h"
+#include "compiler/listing.h"
+#include "compiler/messages.h"
+#include "compiler/state.h"
+#include "compiler/symbols.h"
+#include "compiler/types.h"
 
 namespace compiler {
 namespace {
@@ -155,9 +155,7 @@ uint32_t SkipNestedComment(uint32_t pos) {
   }
 }
 
-uint32_t SkipBlockComment(uint32_t pos) {
-  return At(pos + 1) == '{' ? SkipDocBlock(pos) : SkipNestedComment(pos);
-}
+uint32_t SkipBlockComment(uint32_t pos) { return At(pos + 1) == '{' ? SkipDocBlock(pos) : SkipNestedComment(pos); }
 
 // ---- integers
 
@@ -252,8 +250,7 @@ int32_t ReadExponent(uint32_t start, uint32_t& pos) {
     if (!IsDigit(c)) break;
     if (exponent <= kMaxDecimalExponent) exponent = exponent * 10 + (c - '0');
   }
-  if (exponent > kMaxDecimalExponent)
-    Fail(start, pos, msg_floating_point_constant_must_be_within_pm_3_4e_38);
+  if (exponent > kMaxDecimalExponent) Fail(start, pos, msg_floating_point_constant_must_be_within_pm_3_4e_38);
   return negative ? -exponent : exponent;
 }
 
@@ -270,8 +267,7 @@ uint32_t IntegerToFloat(uint32_t n) {
 
 // The number's extent is already marked, so a failure here marks it all.
 void MultiplyOrFail(uint32_t& bits, int32_t power) {
-  if (!FloatMul(bits, PowerOfTen(power), bits))
-    Raise(msg_floating_point_constant_must_be_within_pm_3_4e_38);
+  if (!FloatMul(bits, PowerOfTen(power), bits)) Raise(msg_floating_point_constant_must_be_within_pm_3_4e_38);
 }
 
 uint32_t ScaleByPowerOfTen(uint32_t bits, int32_t exponent) {
@@ -389,8 +385,7 @@ bool IsForbiddenInFilename(uint32_t c) {
 void AppendFilenameChar(Filename& out) {
   Element e = GetElement();
   if (e.type != type_con) Raise(msg_invalid_filename_use_filename_in_quotes);
-  if (e.value < 32 || e.value > 126 || IsForbiddenInFilename(e.value))
-    Raise(msg_invalid_filename_character);
+  if (e.value < 32 || e.value > 126 || IsForbiddenInFilename(e.value)) Raise(msg_invalid_filename_character);
   out.name[out.length++] = static_cast<char>(e.value);
   out.finish = Data().ErrorFinish;
   if (out.length > kMaxFilenameLength) Raise(msg_filename_too_long);

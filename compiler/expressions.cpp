@@ -1,16 +1,16 @@
 // The expression compiler: precedence climbing over levels 0 (terms) to 12
 // (the conditional), emitting each operator after its operands.
-#include "expressions.h"
+#include "compiler/expressions.h"
 
-#include "const_expr.h"
-#include "error.h"
-#include "messages.h"
-#include "object.h"
-#include "operands.h"
-#include "state.h"
-#include "statements.h"
-#include "symbols.h"
-#include "types.h"
+#include "compiler/const_expr.h"
+#include "compiler/error.h"
+#include "compiler/messages.h"
+#include "compiler/object.h"
+#include "compiler/operands.h"
+#include "compiler/state.h"
+#include "compiler/statements.h"
+#include "compiler/symbols.h"
+#include "compiler/types.h"
 
 namespace compiler {
 namespace {
@@ -37,8 +37,8 @@ enum : uint8_t {
   op_atat = 0x97,
   op_lookup_value = 0xE0,  // + 2 for LOOKDOWN, + 1 for a range
   op_lookup_end = 0xE4,
-  op_call_object = 0xCD,   // + 1 with a method index, + 2 with an object index
-  op_call_own = 0xD1,      // + 1 with a method index
+  op_call_object = 0xCD,  // + 1 with a method index, + 2 with an object index
+  op_call_own = 0xD1,     // + 1 with a method index
   op_call_pointer = 0xD3,
   op_pointer_own = 0xD8,
   op_pointer_object = 0xD9,
@@ -66,7 +66,7 @@ enum : uint8_t {
   sub_decrement = 0x1C,
   sub_pre_decrement_value = 0x1E,
   sub_post_decrement_value = 0x20,
-  sub_statement_bang = 0x34,  // the statement x! applies NOT in place
+  sub_statement_bang = 0x34,   // the statement x! applies NOT in place
   sub_operator_statement = 1,  // op × 4 + 1
   sub_operator_value = 3,      // op × 4 + 3
 };
@@ -79,9 +79,7 @@ uint8_t Bytecode(uint32_t value) { return (value >> 16) & 0xFF; }
 uint8_t LowByte(uint32_t value) { return value & 0xFF; }
 uint8_t SecondByte(uint32_t value) { return (value >> 8) & 0xFF; }
 
-bool IsBinary(const Element& e, uint8_t number) {
-  return e.type == type_binary && OperatorNumber(e.value) == number;
-}
+bool IsBinary(const Element& e, uint8_t number) { return e.type == type_binary && OperatorNumber(e.value) == number; }
 
 bool CheckEqual() {
   if (GetElement().type == type_equal) return true;
@@ -137,10 +135,8 @@ void CompileArguments(uint32_t count) {
   ExpectLeft();
   for (uint32_t i = 1; i <= count; ++i) {
     CompileExpression();
-    if (i < count)
-      ExpectComma();
-    else
-      ExpectRight();
+    if (i < count) ExpectComma();
+    else ExpectRight();
   }
 }
 
@@ -185,10 +181,17 @@ void CompilePointerCall(uint8_t frame) {
 // True when the element begins a call of the given frame.
 bool CompileCall(const Element& e, uint8_t frame) {
   switch (e.type) {
-    case type_obj: CompileObjectCall(e.value, frame); return true;
-    case type_sub: CompileMethodCall(e.value, frame); return true;
-    case type_tilde: CompilePointerCall(frame); return true;
-    default: return false;
+    case type_obj:
+      CompileObjectCall(e.value, frame);
+      return true;
+    case type_sub:
+      CompileMethodCall(e.value, frame);
+      return true;
+    case type_tilde:
+      CompilePointerCall(frame);
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -327,14 +330,19 @@ void CompileVariableTerm(const Element& first) {
   if (!ScanVariable(first, v)) Raise(msg_expected_an_expression_term);
   Element next = GetElement();
   switch (next.type) {
-    case type_inc: return CompileVariable(v, Access::modify, sub_post_increment_value);
-    case type_dec: return CompileVariable(v, Access::modify, sub_post_decrement_value);
-    case type_tilde: return CompileVariable(v, Access::modify, sub_clear_value);
-    case type_tiltil: return CompileVariable(v, Access::modify, sub_set_value);
+    case type_inc:
+      return CompileVariable(v, Access::modify, sub_post_increment_value);
+    case type_dec:
+      return CompileVariable(v, Access::modify, sub_post_decrement_value);
+    case type_tilde:
+      return CompileVariable(v, Access::modify, sub_clear_value);
+    case type_tiltil:
+      return CompileVariable(v, Access::modify, sub_set_value);
     case type_assign:
       CompileExpression();
       return CompileVariable(v, Access::modify, sub_assign_value);
-    default: break;
+    default:
+      break;
   }
   if (next.type == type_unary && OperatorNumber(next.value) == op_bit_not)
     return CompileVariable(v, Access::modify, sub_bit_not_value);
@@ -349,23 +357,38 @@ void CompileVariableTerm(const Element& first) {
 void CompileTermByKind(const Element& e) {
   switch (e.type) {
     case type_con:
-    case type_con_float: return CompileConstant(e.value);
-    case type_constant: return CompileConstantTerm();
+    case type_con_float:
+      return CompileConstant(e.value);
+    case type_constant:
+      return CompileConstantTerm();
     case type_float:
     case type_round:
-    case type_trunc: return CompileConversionTerm();
-    case type_string: return CompileString();
-    case type_back: return CompileAbortTrap(frame_trap_value);
-    case type_obj: return CompileObjectTerm(e.value);
-    case type_sub: return CompileMethodCall(e.value, frame_value);
-    case type_tilde: return CompilePointerCall(frame_value);
-    case type_lookup: return CompileLookup(e.value);
-    case type_i_value: return CompileBuiltIn(e.value);
-    case type_math: return EmitByte(LowByte(e.value));
-    case type_at: return CompileAt();
-    case type_inc: return CompileModifyNext(sub_pre_increment_value);
-    case type_dec: return CompileModifyNext(sub_pre_decrement_value);
-    default: return CompileVariableTerm(e);
+    case type_trunc:
+      return CompileConversionTerm();
+    case type_string:
+      return CompileString();
+    case type_back:
+      return CompileAbortTrap(frame_trap_value);
+    case type_obj:
+      return CompileObjectTerm(e.value);
+    case type_sub:
+      return CompileMethodCall(e.value, frame_value);
+    case type_tilde:
+      return CompilePointerCall(frame_value);
+    case type_lookup:
+      return CompileLookup(e.value);
+    case type_i_value:
+      return CompileBuiltIn(e.value);
+    case type_math:
+      return EmitByte(LowByte(e.value));
+    case type_at:
+      return CompileAt();
+    case type_inc:
+      return CompileModifyNext(sub_pre_increment_value);
+    case type_dec:
+      return CompileModifyNext(sub_pre_decrement_value);
+    default:
+      return CompileVariableTerm(e);
   }
 }
 
@@ -394,7 +417,8 @@ void CompileSignedTerm() {
     case type_left:
       CompileLevel(kTopLevel);
       return ExpectRight();
-    default: return CompileTermByKind(e);
+    default:
+      return CompileTermByKind(e);
   }
 }
 
@@ -439,8 +463,10 @@ void CompileVariableStatement(const Element& first) {
   if (!ScanVariable(first, v)) Raise(msg_expected_an_instruction_or_variable);
   Element next = GetElement();
   switch (next.type) {
-    case type_inc: return CompileVariable(v, Access::modify, sub_increment);
-    case type_dec: return CompileVariable(v, Access::modify, sub_decrement);
+    case type_inc:
+      return CompileVariable(v, Access::modify, sub_increment);
+    case type_dec:
+      return CompileVariable(v, Access::modify, sub_decrement);
     case type_tilde:
       CompileConstant(0);
       return CompileVariable(v, Access::write);
@@ -450,7 +476,8 @@ void CompileVariableStatement(const Element& first) {
     case type_assign:
       CompileExpression();
       return CompileVariable(v, Access::write);
-    default: break;
+    default:
+      break;
   }
   if (next.type == type_unary && OperatorNumber(next.value) == op_bit_not)
     return CompileVariable(v, Access::modify, sub_statement_bang);
@@ -473,13 +500,20 @@ void CompileExpression() { CompileLevel(kTopLevel); }
 void CompileInstruction(const Element& first) {
   if (CompileCall(first, frame_statement)) return;
   switch (first.type) {
-    case type_back: return CompileAbortTrap(frame_trap_statement);
-    case type_math: return CompileMathStatement(first.value);
-    case type_i_statement: return CompileBuiltIn(first.value);
-    case type_inc: return CompileModifyNext(sub_increment);
-    case type_dec: return CompileModifyNext(sub_decrement);
-    case type_unary: return CompileModifyNext(Bytecode(first.value) * 4);
-    default: break;
+    case type_back:
+      return CompileAbortTrap(frame_trap_statement);
+    case type_math:
+      return CompileMathStatement(first.value);
+    case type_i_statement:
+      return CompileBuiltIn(first.value);
+    case type_inc:
+      return CompileModifyNext(sub_increment);
+    case type_dec:
+      return CompileModifyNext(sub_decrement);
+    case type_unary:
+      return CompileModifyNext(Bytecode(first.value) * 4);
+    default:
+      break;
   }
   if (IsBinary(first, op_subtract)) return CompileModifyNext(op_negate * 4);
   CompileVariableStatement(first);

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "elements.h"
+#include "compiler/elements.h"
 
 namespace compiler {
 

@@ -1,7 +1,7 @@
 // The compiler's own single-precision arithmetic. Values are worked on
 // unpacked: sign, biased exponent (unbounded) and a 30-bit significand whose
 // leading one weighs bit 29, six bits finer than the stored fraction.
-#include "floats.h"
+#include "compiler/floats.h"
 
 #include <array>
 #include <bit>
@@ -64,9 +64,7 @@ bool FloatPack(uint32_t magnitude, int exponent, uint32_t sign, uint32_t& result
   return true;
 }
 
-int64_t SignedSignificand(const Unpacked& u) {
-  return u.sign ? -static_cast<int64_t>(u.significand) : u.significand;
-}
+int64_t SignedSignificand(const Unpacked& u) { return u.sign ? -static_cast<int64_t>(u.significand) : u.significand; }
 
 // floor(2 * |x|) for 1 <= |x| < 2^31, exactly.
 uint64_t TwiceMagnitude(const Unpacked& u) {
@@ -81,10 +79,8 @@ bool FloatToInteger(uint32_t x, bool round, int32_t& result) {
   const Unpacked u = FloatUnpack(x);
   if (u.exponent > kConvertibleTop) return false;
   uint32_t magnitude = 0;
-  if (u.exponent >= kExponentBias)
-    magnitude = static_cast<uint32_t>((TwiceMagnitude(u) + (round ? 1 : 0)) >> 1);
-  else if (u.exponent == kExponentBias - 1)
-    magnitude = round ? 1 : 0;
+  if (u.exponent >= kExponentBias) magnitude = static_cast<uint32_t>((TwiceMagnitude(u) + (round ? 1 : 0)) >> 1);
+  else if (u.exponent == kExponentBias - 1) magnitude = round ? 1 : 0;
   result = static_cast<int32_t>(u.sign ? 0u - magnitude : magnitude);
   return true;
 }
@@ -93,18 +89,14 @@ constexpr int kMaxAlignShift = 24;  // beyond this the smaller addend is dropped
 
 constexpr int kPowerOfTenLow = -37;
 constexpr std::array<uint32_t, 76> kPowersOfTen{
-    0x02081CEA, 0x03AA2425, 0x0554AD2E, 0x0704EC3D, 0x08A6274C, 0x0A4FB11F,
-    0x0C01CEB3, 0x0DA24260, 0x0F4AD2F8, 0x10FD87B6, 0x129E74D2, 0x14461206,
-    0x15F79688, 0x179ABE15, 0x19416D9A, 0x1AF1C901, 0x1C971DA0, 0x1E3CE508,
-    0x1FEC1E4A, 0x219392EF, 0x233877AA, 0x24E69595, 0x26901D7D, 0x283424DC,
-    0x29E12E13, 0x2B8CBCCC, 0x2D2FEBFF, 0x2EDBE6FF, 0x3089705F, 0x322BCC77,
-    0x33D6BF95, 0x358637BD, 0x3727C5AC, 0x38D1B717, 0x3A83126F, 0x3C23D70A,
-    0x3DCCCCCD, 0x3F800000, 0x41200000, 0x42C80000, 0x447A0000, 0x461C4000,
-    0x47C35000, 0x49742400, 0x4B189680, 0x4CBEBC20, 0x4E6E6B28, 0x501502F9,
-    0x51BA43B7, 0x5368D4A5, 0x551184E7, 0x56B5E621, 0x58635FA9, 0x5A0E1BCA,
-    0x5BB1A2BC, 0x5D5E0B6B, 0x5F0AC723, 0x60AD78EC, 0x6258D727, 0x64078678,
-    0x65A96816, 0x6753C21C, 0x69045951, 0x6AA56FA6, 0x6C4ECB8F, 0x6E013F39,
-    0x6FA18F08, 0x7149F2CA, 0x72FC6F7C, 0x749DC5AE, 0x76453719, 0x77F684DF,
+    0x02081CEA, 0x03AA2425, 0x0554AD2E, 0x0704EC3D, 0x08A6274C, 0x0A4FB11F, 0x0C01CEB3, 0x0DA24260, 0x0F4AD2F8,
+    0x10FD87B6, 0x129E74D2, 0x14461206, 0x15F79688, 0x179ABE15, 0x19416D9A, 0x1AF1C901, 0x1C971DA0, 0x1E3CE508,
+    0x1FEC1E4A, 0x219392EF, 0x233877AA, 0x24E69595, 0x26901D7D, 0x283424DC, 0x29E12E13, 0x2B8CBCCC, 0x2D2FEBFF,
+    0x2EDBE6FF, 0x3089705F, 0x322BCC77, 0x33D6BF95, 0x358637BD, 0x3727C5AC, 0x38D1B717, 0x3A83126F, 0x3C23D70A,
+    0x3DCCCCCD, 0x3F800000, 0x41200000, 0x42C80000, 0x447A0000, 0x461C4000, 0x47C35000, 0x49742400, 0x4B189680,
+    0x4CBEBC20, 0x4E6E6B28, 0x501502F9, 0x51BA43B7, 0x5368D4A5, 0x551184E7, 0x56B5E621, 0x58635FA9, 0x5A0E1BCA,
+    0x5BB1A2BC, 0x5D5E0B6B, 0x5F0AC723, 0x60AD78EC, 0x6258D727, 0x64078678, 0x65A96816, 0x6753C21C, 0x69045951,
+    0x6AA56FA6, 0x6C4ECB8F, 0x6E013F39, 0x6FA18F08, 0x7149F2CA, 0x72FC6F7C, 0x749DC5AE, 0x76453719, 0x77F684DF,
     0x799A130C, 0x7B4097CE, 0x7CF0BDC2, 0x7E967699,
 };
 
@@ -138,8 +130,7 @@ bool FloatDiv(uint32_t a, uint32_t b, uint32_t& result) {
   if (y.significand == 0) return false;
   // The 30 quotient bits of a restoring division; the remainder is dropped.
   const uint64_t quotient = (static_cast<uint64_t>(x.significand) << kSignificandTop) / y.significand;
-  return FloatPack(static_cast<uint32_t>(quotient), x.exponent - y.exponent + kExponentBias, x.sign ^ y.sign,
-                   result);
+  return FloatPack(static_cast<uint32_t>(quotient), x.exponent - y.exponent + kExponentBias, x.sign ^ y.sign, result);
 }
 
 uint32_t IntToFloat(int32_t n) {

@@ -1,17 +1,17 @@
 // The instruction encoder. An instruction row gives the opcode, the allowed
 // effects and the operand class; one small encoder per class reads the
 // operands into the long being built.
-#include "instructions.h"
+#include "compiler/instructions.h"
 
 #include <array>
 #include <optional>
 
-#include "const_expr.h"
-#include "dat.h"
-#include "error.h"
-#include "messages.h"
-#include "state.h"
-#include "types.h"
+#include "compiler/const_expr.h"
+#include "compiler/dat.h"
+#include "compiler/error.h"
+#include "compiler/messages.h"
+#include "compiler/state.h"
+#include "compiler/types.h"
 
 namespace compiler {
 namespace {
@@ -357,10 +357,8 @@ void ReadRepeatEnd(Encoding& e) {
 
 void EncodeRepeat(Encoding& e) {
   if (State().dat.hub_mode) Raise(msg_rep_not_allowed_in_orgh_mode);
-  if (CheckAt())
-    ReadRepeatEnd(e);
-  else
-    ReadImmediateDestination(e);
+  if (CheckAt()) ReadRepeatEnd(e);
+  else ReadImmediateDestination(e);
   ExpectComma();
   ReadSource(e);
 }
@@ -409,10 +407,8 @@ void EncodeAugment(Encoding& e) {
 void EncodeNoOperands(Encoding&) {}
 
 void EncodeRandom(Encoding& e) {
-  if (NextType() == type_asm_effect)
-    SetD(e, kRandomDefaultD);
-  else
-    ReadDestination(e);
+  if (NextType() == type_asm_effect) SetD(e, kRandomDefaultD);
+  else ReadDestination(e);
 }
 
 void EncodeImmediateD(Encoding& e) { SetD(e, ReadRegOrImmediate(e, kImmediateS, kAugd)); }
@@ -425,10 +421,8 @@ void EncodeEvent(Encoding& e) {
 void EncodeStack(Encoding& e) {
   const uint32_t pattern = Opcode(e);
   e.word = Condition(e) | RowEntry(kStackPatterns, pattern);
-  if (pattern < kFirstPopPattern)
-    ReadImmediateDestination(e);
-  else
-    ReadDestination(e);
+  if (pattern < kFirstPopPattern) ReadImmediateDestination(e);
+  else ReadDestination(e);
 }
 
 void EncodeFixed(Encoding& e) { e.word = Condition(e) | RowEntry(kFixedPatterns, Opcode(e)); }

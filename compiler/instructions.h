@@ -2,7 +2,7 @@
 // long and the AUGS/AUGD prefixes that large immediates need.
 #pragma once
 
-#include "elements.h"
+#include "compiler/elements.h"
 
 namespace compiler {
 

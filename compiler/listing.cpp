@@ -1,10 +1,10 @@
 // The output channel and the listing and documentation texts.
-#include "listing.h"
+#include "compiler/listing.h"
 
-#include "error.h"
-#include "messages.h"
-#include "state.h"
-#include "types.h"
+#include "compiler/error.h"
+#include "compiler/messages.h"
+#include "compiler/state.h"
+#include "compiler/types.h"
 
 namespace compiler {
 namespace {
@@ -176,9 +176,7 @@ void WriteDetails(uint32_t body_start) {
 
 }  // namespace
 
-void SetOutput(uint8_t* buffer, uint32_t limit) {
-  State().output = {buffer, limit, 0};
-}
+void SetOutput(uint8_t* buffer, uint32_t limit) { State().output = {buffer, limit, 0}; }
 
 void OutChar(uint8_t c) {
   OutputState& out = State().output;

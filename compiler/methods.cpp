@@ -1,15 +1,15 @@
 // PUB and PRI methods: the pass-1 header scan and the pass-2 method compile.
-#include "methods.h"
+#include "compiler/methods.h"
 
-#include "const_expr.h"
-#include "elements.h"
-#include "error.h"
-#include "messages.h"
-#include "object.h"
-#include "state.h"
-#include "statements.h"
-#include "symbols.h"
-#include "types.h"
+#include "compiler/const_expr.h"
+#include "compiler/elements.h"
+#include "compiler/error.h"
+#include "compiler/messages.h"
+#include "compiler/object.h"
+#include "compiler/state.h"
+#include "compiler/statements.h"
+#include "compiler/symbols.h"
+#include "compiler/types.h"
 
 namespace compiler {
 namespace {

@@ -1,13 +1,13 @@
 // The object image: emitters, the PUB/CON list, and the pass-2 steps that
 // import, place, distill and finish it.
-#include "object.h"
+#include "compiler/object.h"
 
 #include <cstring>
 
-#include "error.h"
-#include "messages.h"
-#include "state.h"
-#include "types.h"
+#include "compiler/error.h"
+#include "compiler/messages.h"
+#include "compiler/state.h"
+#include "compiler/types.h"
 
 namespace compiler {
 namespace {
@@ -184,9 +184,7 @@ Body ImageBody(uint32_t offset_units, uint32_t limit) {
   return body;
 }
 
-uint32_t EntryUnits(const Body& body, uint32_t j) {
-  return ReadLong(Data().Obj + EntryPosition(body, j)) & 0xFFFF;
-}
+uint32_t EntryUnits(const Body& body, uint32_t j) { return ReadLong(Data().Obj + EntryPosition(body, j)) & 0xFFFF; }
 
 // Cycles in a crafted image end here too: every record takes table space.
 void RecordBody(uint32_t id, uint32_t offset_units, uint32_t& next_id) {
@@ -306,8 +304,7 @@ void PadToBodyAlign() {
 void WriteBodyHeader() {
   const BlockState& blocks = State().blocks;
   uint32_t table_index = (blocks.obj_table_start / 4) & 0xFF;
-  WriteLong(Data().Obj,
-            UnitField(Data().ObjLength / kUnitBytes) | table_index << 16 | blocks.obj_instance_count << 24);
+  WriteLong(Data().Obj, UnitField(Data().ObjLength / kUnitBytes) | table_index << 16 | blocks.obj_instance_count << 24);
 }
 
 void AppendSubObjectBodies() {
@@ -328,8 +325,8 @@ void LinkInstances() {
   for (uint32_t k = 0; k < blocks.obj_instance_count; ++k) {
     uint8_t* entry = Data().Obj + blocks.obj_table_start + 4 * k;
     uint32_t file = ReadLong(entry);
-    WriteLong(entry, UnitField(object.obj_placement[file] / kUnitBytes) |
-                         UnitField(blocks.var_size / kUnitBytes) << 16);
+    WriteLong(entry, UnitField(object.obj_placement[file] / kUnitBytes) | UnitField(blocks.var_size / kUnitBytes)
+                                                                              << 16);
     blocks.var_size += object.obj_var_size[file];
     if (blocks.var_size > kVarSpaceLimit) Raise(msg_too_much_variable_space_is_declared);
   }

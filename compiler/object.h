@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "compiler.h"
+#include "compiler/compiler.h"
 
 namespace compiler {
 

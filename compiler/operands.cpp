@@ -1,14 +1,14 @@
 // Operand encodings and variable access: the constant-push forms, packed
 // numbers, relative branches, and the two-step scan and emission of variables.
-#include "operands.h"
+#include "compiler/operands.h"
 
-#include "error.h"
-#include "expressions.h"
-#include "messages.h"
-#include "object.h"
-#include "state.h"
-#include "statements.h"
-#include "types.h"
+#include "compiler/error.h"
+#include "compiler/expressions.h"
+#include "compiler/messages.h"
+#include "compiler/object.h"
+#include "compiler/state.h"
+#include "compiler/statements.h"
+#include "compiler/types.h"
 
 namespace compiler {
 namespace {
@@ -30,12 +30,12 @@ enum : uint8_t {
   op_push_inverted_word = 0x5A,
   op_push_long = 0x5B,
   op_add = 0x37,
-  op_local_read = 0x88,      // + 8 × access + n, n below 8
-  op_local_far = 0xA0,       // + access, then n
-  op_local_indexed = 0xA3,   // + access, then n
-  op_local_field = 0xA6,     // + access
-  op_memory = 0xA9,          // + 3 × access + size
-  op_memory_field = 0xB2,    // + 3 × access + size
+  op_local_read = 0x88,     // + 8 × access + n, n below 8
+  op_local_far = 0xA0,      // + access, then n
+  op_local_indexed = 0xA3,  // + access, then n
+  op_local_field = 0xA6,    // + access
+  op_memory = 0xA9,         // + 3 × access + size
+  op_memory_field = 0xB2,   // + 3 × access + size
   op_local_address = 0xBB,
   op_var_address = 0xBC,
   op_object_address = 0xBD,
@@ -84,7 +84,9 @@ void EmitBigEndian(uint8_t opcode, uint32_t value, uint32_t bytes) {
 
 bool Classify(const Element& e, Variable& v) {
   switch (e.type) {
-    case type_loc_long: v = {VariableKind::local, 2, e.value}; return true;
+    case type_loc_long:
+      v = {VariableKind::local, 2, e.value};
+      return true;
     case type_var_byte:
     case type_var_word:
     case type_var_long:
@@ -95,9 +97,14 @@ bool Classify(const Element& e, Variable& v) {
     case type_dat_long:
       v = {VariableKind::dat, static_cast<uint8_t>(e.type - type_dat_byte), e.value & kDatOffsetMask};
       return true;
-    case type_size: v = {VariableKind::memory, static_cast<uint8_t>(e.value), 0}; return true;
-    case type_register: v = {VariableKind::reg, 2, e.value}; return true;
-    default: return false;
+    case type_size:
+      v = {VariableKind::memory, static_cast<uint8_t>(e.value), 0};
+      return true;
+    case type_register:
+      v = {VariableKind::reg, 2, e.value};
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -207,9 +214,12 @@ void CompileMemory(const Variable& v, uint8_t m) {
 
 void CompileAccessAt(const Variable& v, uint8_t m) {
   switch (v.kind) {
-    case VariableKind::local: return CompileLocal(v, m);
-    case VariableKind::reg: return CompileRegister(v, m);
-    default: return CompileMemory(v, m);
+    case VariableKind::local:
+      return CompileLocal(v, m);
+    case VariableKind::reg:
+      return CompileRegister(v, m);
+    default:
+      return CompileMemory(v, m);
   }
 }
 
@@ -224,9 +234,12 @@ void CompileLocalAddress(const Variable& v) {
 
 void CompileAddressAt(const Variable& v) {
   switch (v.kind) {
-    case VariableKind::local: return CompileLocalAddress(v);
-    case VariableKind::reg: return CompileNumberPlusIndex(v);
-    default: return CompileMemoryBase(v);
+    case VariableKind::local:
+      return CompileLocalAddress(v);
+    case VariableKind::reg:
+      return CompileNumberPlusIndex(v);
+    default:
+      return CompileMemoryBase(v);
   }
 }
 
@@ -294,8 +307,8 @@ void CompilePacked(uint32_t value) {
 // Forward operands count from their own end to the target; each extra byte
 // shortens the distance it holds by one.
 void CompileBranch(uint8_t opcode, uint32_t target, BranchDirection direction) {
-  bool backward = direction == BranchDirection::backward ||
-                  (direction == BranchDirection::by_target && target <= Data().ObjLength);
+  bool backward =
+      direction == BranchDirection::backward || (direction == BranchDirection::by_target && target <= Data().ObjLength);
   EmitByte(direction == BranchDirection::by_target && backward ? opcode + 1 : opcode);
   int64_t end = static_cast<int64_t>(Data().ObjLength) + 1;
   int64_t distance = backward ? end - target : target - end;

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "elements.h"
+#include "compiler/elements.h"
 
 namespace compiler {
 

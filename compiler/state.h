@@ -2,17 +2,17 @@
 // and carried into pass 2.
 #pragma once
 
-#include "blocks.h"
-#include "compiler.h"
-#include "const_expr.h"
-#include "dat.h"
-#include "elements.h"
-#include "expressions.h"
-#include "listing.h"
-#include "methods.h"
-#include "object.h"
-#include "statements.h"
-#include "symbols.h"
+#include "compiler/blocks.h"
+#include "compiler/compiler.h"
+#include "compiler/const_expr.h"
+#include "compiler/dat.h"
+#include "compiler/elements.h"
+#include "compiler/expressions.h"
+#include "compiler/listing.h"
+#include "compiler/methods.h"
+#include "compiler/object.h"
+#include "compiler/statements.h"
+#include "compiler/symbols.h"
 
 namespace compiler {
 

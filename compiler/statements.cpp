@@ -1,19 +1,19 @@
 // The statement compiler: walks a method body by columns, lays out IF, CASE
 // and REPEAT with their branches, and settles every block until its size
 // stops changing.
-#include "statements.h"
+#include "compiler/statements.h"
 
 #include <cstring>
 
-#include "compiler.h"
-#include "elements.h"
-#include "error.h"
-#include "expressions.h"
-#include "messages.h"
-#include "object.h"
-#include "operands.h"
-#include "state.h"
-#include "types.h"
+#include "compiler/compiler.h"
+#include "compiler/elements.h"
+#include "compiler/error.h"
+#include "compiler/expressions.h"
+#include "compiler/messages.h"
+#include "compiler/object.h"
+#include "compiler/operands.h"
+#include "compiler/state.h"
+#include "compiler/types.h"
 
 namespace compiler {
 namespace {
@@ -429,14 +429,20 @@ LoopExit FindLoop(bool quit) {
   for (uint32_t i = Nest().block_count; i-- > 0;) {
     const NestBlock& block = Nest().blocks[i];
     switch (block.kind) {
-      case BlockKind::case_block: exit.drop += kCaseStackLongs; continue;
+      case BlockKind::case_block:
+        exit.drop += kCaseStackLongs;
+        continue;
       case BlockKind::if_block:
-      case BlockKind::lookup: continue;
+      case BlockKind::lookup:
+        continue;
       case BlockKind::repeat_from:
         if (quit) exit.drop += kRepeatFromStackLongs;
         break;
-      case BlockKind::repeat_count: exit.quit_opcode = op_jump_if_not_zero; break;
-      case BlockKind::repeat: break;
+      case BlockKind::repeat_count:
+        exit.quit_opcode = op_jump_if_not_zero;
+        break;
+      case BlockKind::repeat:
+        break;
     }
     exit.loop = &block;
     return exit;
@@ -450,10 +456,8 @@ void CompileNextQuit(bool quit) {
     EmitByte(op_drop);
     EmitByte(static_cast<uint8_t>(exit.drop));
   }
-  if (quit)
-    CompileBranch(exit.quit_opcode, OuterLabel(*exit.loop, label_quit), BranchDirection::forward);
-  else
-    CompileBranch(op_jump, OuterLabel(*exit.loop, label_next), BranchDirection::by_target);
+  if (quit) CompileBranch(exit.quit_opcode, OuterLabel(*exit.loop, label_quit), BranchDirection::forward);
+  else CompileBranch(op_jump, OuterLabel(*exit.loop, label_next), BranchDirection::by_target);
 }
 
 // The value forms are the plain opcode plus one.
@@ -466,14 +470,23 @@ void CompileReturnAbort(uint8_t opcode) {
 
 void CompileStatement(const Element& e, uint32_t column) {
   switch (e.type) {
-    case type_if: return CompileBlock(BlockKind::if_block, kIfSlots, column, op_jump_if_zero, CompileIfRoutine);
+    case type_if:
+      return CompileBlock(BlockKind::if_block, kIfSlots, column, op_jump_if_zero, CompileIfRoutine);
     case type_ifnot:
       return CompileBlock(BlockKind::if_block, kIfSlots, column, op_jump_if_not_zero, CompileIfRoutine);
-    case type_case: return CompileBlock(BlockKind::case_block, kCaseSlots, column, 0, CompileCaseRoutine);
-    case type_repeat: return CompileBlock(BlockKind::repeat, kRepeatSlots, column, 0, CompileRepeatRoutine);
-    case type_nextquit: CompileNextQuit(e.value == kQuitOperator); break;
-    case type_abortreturn: CompileReturnAbort(static_cast<uint8_t>(e.value)); break;
-    default: CompileInstruction(e); break;
+    case type_case:
+      return CompileBlock(BlockKind::case_block, kCaseSlots, column, 0, CompileCaseRoutine);
+    case type_repeat:
+      return CompileBlock(BlockKind::repeat, kRepeatSlots, column, 0, CompileRepeatRoutine);
+    case type_nextquit:
+      CompileNextQuit(e.value == kQuitOperator);
+      break;
+    case type_abortreturn:
+      CompileReturnAbort(static_cast<uint8_t>(e.value));
+      break;
+    default:
+      CompileInstruction(e);
+      break;
   }
   ExpectEnd();
 }

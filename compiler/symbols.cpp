@@ -1,15 +1,15 @@
 // The symbol table: packed entries back to back, first entry of a spelling
 // wins. A chained hash beside it answers lookups without walking the table.
-#include "symbols.h"
+#include "compiler/symbols.h"
 
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
 
-#include "error.h"
-#include "messages.h"
-#include "state.h"
-#include "types.h"
+#include "compiler/error.h"
+#include "compiler/messages.h"
+#include "compiler/state.h"
+#include "compiler/types.h"
 
 namespace compiler {
 namespace {
@@ -44,9 +44,7 @@ uint32_t Bucket(Name name) {
   return hash & (kSymbolBuckets - 1);
 }
 
-bool SameName(Name a, Name b) {
-  return a.length == b.length && std::memcmp(a.bytes, b.bytes, a.length) == 0;
-}
+bool SameName(Name a, Name b) { return a.length == b.length && std::memcmp(a.bytes, b.bytes, a.length) == 0; }
 
 uint32_t ValueByteCount(uint32_t value) {
   uint32_t count = 0;
@@ -67,8 +65,7 @@ Symbol SymbolAt(uint32_t offset) {
 // Offset of the first entry spelled so, or -1.
 int32_t IndexedOffset(Name name) {
   const SymbolState& table = Table();
-  for (uint16_t entry = table.bucket_head[Bucket(name)]; entry != kNoEntry;
-       entry = table.entry_next[entry - 1]) {
+  for (uint16_t entry = table.bucket_head[Bucket(name)]; entry != kNoEntry; entry = table.entry_next[entry - 1]) {
     uint16_t offset = table.entry_offset[entry - 1];
     if (SameName(NameAt(offset), name)) return offset;
   }
@@ -187,11 +184,9 @@ Symbol FindObjectSymbol(ObjectSymbolKind kind, uint32_t file_number) {
 
 void SetSymbolFill(uint32_t fill) {
   SymbolState& table = Table();
-  while (table.indexed_count > 0 && table.entry_offset[table.indexed_count - 1] >= fill)
-    PopIndexedEntry();
+  while (table.indexed_count > 0 && table.entry_offset[table.indexed_count - 1] >= fill) PopIndexedEntry();
   table.symbol_fill = fill;
   ++table.generation;
 }
-
 
 }  // namespace compiler

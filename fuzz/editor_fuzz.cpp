@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "editor_form.h"
+#include "ide/editor_form.h"
 
 namespace {
 
@@ -54,13 +54,12 @@ class DesktopWithoutFiles : public Platform {
   uint32_t ticks = 10000;
 };
 
-constexpr int kKeys[] = {key_left, key_right, key_up,     key_down,   key_home, key_end,  key_prior,
-                         key_next, key_back,  key_delete, key_return, key_tab,  key_f1,   'A',
-                         'C',      'V',       'X',        'M',        'L',      'D',      'S'};
-constexpr const char* kMenuItems[] = {"FileNewItem",       "FileListToggleTWAMItem", "FileListToggleItem",
-                                      "FileDocToggleItem", "EditCutItem",            "EditCopyItem",
-                                      "EditPasteItem",     "EditTextBiggerItem",     "EditTextSmallerItem",
-                                      "FileSaveItem"};
+constexpr int kKeys[] = {key_left, key_right, key_up,     key_down,   key_home, key_end, key_prior,
+                         key_next, key_back,  key_delete, key_return, key_tab,  key_f1,  'A',
+                         'C',      'V',       'X',        'M',        'L',      'D',     'S'};
+constexpr const char* kMenuItems[] = {
+    "FileNewItem",  "FileListToggleTWAMItem", "FileListToggleItem", "FileDocToggleItem",   "EditCutItem",
+    "EditCopyItem", "EditPasteItem",          "EditTextBiggerItem", "EditTextSmallerItem", "FileSaveItem"};
 
 // The input read a byte at a time; 0 once it is used up.
 class Events {
@@ -83,9 +82,15 @@ class Events {
 
 void RunEvent(TEditorForm& form, DesktopWithoutFiles& desktop, Events& events) {
   switch (events.Byte() % 13) {
-    case 0: form.KeyDown(kKeys[events.Byte() % std::size(kKeys)], events.Byte() & 7); break;
-    case 1: form.KeyDown(events.Byte(), events.Byte() & 7); break;
-    case 2: form.FormKeyPress(events.Byte()); break;
+    case 0:
+      form.KeyDown(kKeys[events.Byte() % std::size(kKeys)], events.Byte() & 7);
+      break;
+    case 1:
+      form.KeyDown(events.Byte(), events.Byte() & 7);
+      break;
+    case 2:
+      form.FormKeyPress(events.Byte());
+      break;
     case 3: {
       std::string text = events.Text();
       desktop.clipboard = text.empty() ? std::nullopt : std::optional<std::string>(text);
@@ -103,17 +108,29 @@ void RunEvent(TEditorForm& form, DesktopWithoutFiles& desktop, Events& events) {
       form.FormMouseMove(x, events.Coordinate());
       break;
     }
-    case 6: form.FormMouseUp(static_cast<MouseButton>(events.Byte() % 3)); break;
-    case 7: form.FormMouseWheel(static_cast<int8_t>(events.Byte())); break;
-    case 8: form.CursorTimerTick(); break;
-    case 9: form.SelectTimerTick(); break;
+    case 6:
+      form.FormMouseUp(static_cast<MouseButton>(events.Byte() % 3));
+      break;
+    case 7:
+      form.FormMouseWheel(static_cast<int8_t>(events.Byte()));
+      break;
+    case 8:
+      form.CursorTimerTick();
+      break;
+    case 9:
+      form.SelectTimerTick();
+      break;
     case 10: {
       int width = events.Byte() * 4;
       form.FormResize(width, events.Byte() * 4);
       break;
     }
-    case 11: form.MenuItemClick(kMenuItems[events.Byte() % std::size(kMenuItems)]); break;
-    case 12: desktop.answer = static_cast<Answer>(events.Byte() % 3); break;
+    case 11:
+      form.MenuItemClick(kMenuItems[events.Byte() % std::size(kMenuItems)]);
+      break;
+    case 12:
+      desktop.answer = static_cast<Answer>(events.Byte() % 3);
+      break;
   }
 }
 

@@ -1,13 +1,13 @@
 // What the fuzz targets share: the compiler's text areas and a whole compile.
 #pragma once
 
+#include <sanitizer/asan_interface.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include <sanitizer/asan_interface.h>
-
-#include "compiler.h"
+#include "compiler/compiler.h"
 
 namespace fuzz_support {
 

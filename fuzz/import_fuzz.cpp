@@ -4,7 +4,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "fuzz_support.h"
+#include "fuzz/fuzz_support.h"
 
 namespace {
 

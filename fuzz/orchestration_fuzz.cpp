@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "compile.h"
+#include "builder/compile.h"
 
 namespace {
 
@@ -19,10 +19,10 @@ namespace fs = std::filesystem;
 constexpr std::string_view kSeparator = "\n@@@\n";
 constexpr const char* kFileNames[] = {"Top.lumo", "Child.lumo", "Sub.obj", "data.bin"};
 
-class Silent : public build::ProgressSink, public build::ErrorReporter {
+class Silent : public builder::ProgressSink, public builder::ErrorReporter {
  public:
   void ShowStatus(std::string_view) override {}
-  void ReportError(const build::ErrorReport&) override {}
+  void ReportError(const builder::ErrorReport&) override {}
 };
 
 // One directory for the whole run, removed at exit.
@@ -63,16 +63,16 @@ void WriteTree(std::string_view input) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   if (size == 0) return 0;
-  static build::TextAreas areas(*GetCompilerData());
-  static build::PlainTextBuffer buffer;
+  static builder::TextAreas areas(*GetCompilerData());
+  static builder::PlainTextBuffer buffer;
   static Silent silent;
   WriteTree(std::string_view(reinterpret_cast<const char*>(bytes) + 1, size - 1));
-  build::CompileOrchestration orchestration(buffer, silent, silent);
+  builder::CompileOrchestration orchestration(buffer, silent, silent);
   std::string top = (Scratch() / "Top.lumo").string();
   orchestration.SetDirectories(top, top, (Scratch() / "lib").string());
   try {
     orchestration.CompileTree(top, 1, bytes[0] & 1);
-  } catch (const build::CommandAbort&) {
+  } catch (const builder::CommandAbort&) {
   }
   return 0;
 }

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <string>
 
-#include "serial.h"
-#include "serial/link_fakes.h"
+#include "serial/serial.h"
+#include "tests/serial/link_fakes.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ enum : uint8_t {
   kOpenFails = 0x40,
 };
 
-class ReplyDevice : public build::SerialDevice {
+class ReplyDevice : public serial::SerialDevice {
  public:
   ReplyDevice(uint8_t flags, size_t chunk, const uint8_t* reply, size_t size)
       : flags_(flags), chunk_(chunk), reply_(reply), size_(size) {}
@@ -54,8 +54,8 @@ class ReplyDevice : public build::SerialDevice {
 using link_fakes::NoDisplay;
 using link_fakes::SteppingTicks;
 
-void RunCommand(build::SerialLink& link, uint8_t command) {
-  static build::ImageBuffer image{};
+void RunCommand(serial::SerialLink& link, uint8_t command) {
+  static builder::ImageBuffer image{};
   if (command == 0) {
     link.QueryHardwareVersion();
   } else if (command == 1) {
@@ -72,10 +72,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   ReplyDevice device(bytes[0], size_t{bytes[1]} + 1, bytes + 2, size - 2);
   SteppingTicks ticks;
   NoDisplay display;
-  build::SerialLink link(device, ticks, display, build::kDefaultLoaderKey);
+  serial::SerialLink link(device, ticks, display, serial::kDefaultLoaderKey);
   try {
     RunCommand(link, bytes[0] & kCommandBits);
-  } catch (const build::CommandAbort&) {
+  } catch (const builder::CommandAbort&) {
   }
   return 0;
 }

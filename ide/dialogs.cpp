@@ -1,11 +1,11 @@
-#include "dialogs.h"
+#include "ide/dialogs.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "files.h"
-#include "keys.h"
-#include "platform.h"
+#include "builder/files.h"
+#include "ide/keys.h"
+#include "ide/platform.h"
 
 namespace ide {
 namespace {
@@ -58,7 +58,7 @@ std::string FormatThousands(int64_t value, int width) {
 
 void TInfoForm::FormActivate() {
   const CompilerData& data = *GetCompilerData();
-  caption = UpperCase(build::ChangeExt(build::FilePart(orchestration_.CompileRootFile()), "BIN"));
+  caption = UpperCase(builder::ChangeExt(builder::FilePart(orchestration_.CompileRootFile()), "BIN"));
   FillSizes(data);
   FillClock(data);
 }

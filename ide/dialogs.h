@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "canvas.h"
-#include "compile.h"
-#include "serial.h"
+#include "builder/compile.h"
+#include "ide/canvas.h"
+#include "serial/serial.h"
 
 namespace ide {
 
@@ -27,7 +27,7 @@ class TInfoForm {
     MapColor color;
   };
 
-  explicit TInfoForm(const build::CompileOrchestration& orchestration) : orchestration_(orchestration) {}
+  explicit TInfoForm(const builder::CompileOrchestration& orchestration) : orchestration_(orchestration) {}
   void FormActivate();
 
   std::string caption;
@@ -44,16 +44,16 @@ class TInfoForm {
   void FillSizes(const CompilerData& data);
   void FillClock(const CompilerData& data);
 
-  const build::CompileOrchestration& orchestration_;
+  const builder::CompileOrchestration& orchestration_;
 };
 
 // The COM port chooser.
 class TComForm {
  public:
   static constexpr int kMinPort = 1;
-  static constexpr int kMaxPort = build::kPortCount;
+  static constexpr int kMaxPort = serial::kPortCount;
 
-  explicit TComForm(build::SerialLink& link) : link_(link) {}
+  explicit TComForm(serial::SerialLink& link) : link_(link) {}
   void FormActivate();
   void PortUpDownClick(int position);
   // True when the key closes the dialog with the OK result.
@@ -65,7 +65,7 @@ class TComForm {
  private:
   void SelectShownPort();
 
-  build::SerialLink& link_;
+  serial::SerialLink& link_;
 };
 
 // The about box with the three search directories.
@@ -77,7 +77,7 @@ struct TAboutForm {
 
 // The modeless progress window of compiles, hardware searches and downloads, and
 // the dialogs a download shows.
-class TProgressForm : public build::ProgressSink, public build::LinkDisplay {
+class TProgressForm : public builder::ProgressSink, public serial::LinkDisplay {
  public:
   explicit TProgressForm(Platform& platform) : platform_(platform) {}
   void ShowProgress(std::string_view caption) override;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "editor_form.h"
+#include "ide/editor_form.h"
 
 namespace ide {
 namespace {

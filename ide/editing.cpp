@@ -4,7 +4,7 @@
 #include <optional>
 #include <utility>
 
-#include "editor_form.h"
+#include "ide/editor_form.h"
 
 namespace ide {
 

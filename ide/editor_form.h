@@ -11,21 +11,21 @@
 #include <string_view>
 #include <vector>
 
-#include "canvas.h"
-#include "compile.h"
-#include "dialogs.h"
-#include "find_replace.h"
-#include "gap_buffer.h"
-#include "images.h"
-#include "keys.h"
-#include "menu.h"
-#include "platform.h"
-#include "printing.h"
-#include "run_commands.h"
+#include "builder/compile.h"
+#include "builder/images.h"
+#include "ide/canvas.h"
+#include "ide/dialogs.h"
+#include "ide/find_replace.h"
+#include "ide/gap_buffer.h"
+#include "ide/keys.h"
+#include "ide/menu.h"
+#include "ide/platform.h"
+#include "ide/printing.h"
+#include "ide/run_commands.h"
 
 namespace ide {
 
-inline constexpr uint32_t kEditorBufferSize = build::kTextAreaSize;
+inline constexpr uint32_t kEditorBufferSize = builder::kTextAreaSize;
 // Reading just past the end of a storage area yields 0.
 inline constexpr uint32_t kSpareBytes = 4;
 inline constexpr int kStatusBarHeight = 19;
@@ -46,7 +46,7 @@ inline constexpr uint8_t kTab = 9;
 
 bool IsWordChar(uint8_t c);
 
-class TEditorForm : public build::TextBuffer, public build::ErrorReporter {
+class TEditorForm : public builder::TextBuffer, public builder::ErrorReporter {
  public:
   // FormCreate.
   TEditorForm(Canvas& canvas, Platform& platform);
@@ -136,7 +136,7 @@ class TEditorForm : public build::TextBuffer, public build::ErrorReporter {
   // Compiles, the Run menu and the Help menu. Compile: start 1 from the top file,
   // 2 from the current file; it shows its own errors and then aborts the command.
   void Compile(int start, bool dat_only);
-  void ReportError(const build::ErrorReport& report) override;
+  void ReportError(const builder::ErrorReport& report) override;
   void RunMenuClick();
   void RunCompile();
   void RunCompileLoader();
@@ -226,10 +226,10 @@ class TEditorForm : public build::TextBuffer, public build::ErrorReporter {
   TProgressForm progress_form{platform};
   TComForm com_form{serial_link};
   TInfoForm info_form{orchestration};
-  std::unique_ptr<build::ImageBuffer> image = std::make_unique<build::ImageBuffer>();
+  std::unique_ptr<builder::ImageBuffer> image = std::make_unique<builder::ImageBuffer>();
   PlatformTicks serial_ticks{platform};
-  build::SerialLink serial_link{platform.SerialPort(), serial_ticks, progress_form, StartUpLoaderKey()};
-  build::CompileOrchestration orchestration{*this, progress_form, *this};
+  serial::SerialLink serial_link{platform.SerialPort(), serial_ticks, progress_form, StartUpLoaderKey()};
+  builder::CompileOrchestration orchestration{*this, progress_form, *this};
 
  private:
   struct SavedSource {
@@ -281,11 +281,10 @@ class TEditorForm : public build::TextBuffer, public build::ErrorReporter {
   bool StartWithTopFile(const std::string& name);
   std::vector<uint8_t> ReadEditorText(const std::string& name, size_t& control_characters);
   std::vector<uint8_t> InsertLineFeeds();
-  void ToggleView(const char* hint, const char* extension, uint8_t* buffer, uint32_t length,
-                  const char* checked_item);
+  void ToggleView(const char* hint, const char* extension, uint8_t* buffer, uint32_t length, const char* checked_item);
 
   std::vector<uint8_t> editor_area_;
-  build::TextAreas text_areas_;
+  builder::TextAreas text_areas_;
   SavedSource saved_source_;
 
   struct CompileView {

@@ -6,15 +6,13 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "editor_form.h"
+#include "ide/editor_form.h"
 
 namespace ide {
 namespace {
 
-constexpr char kOpenFilter[] =
-    "Source Files (*.lumo)|*.lumo|Documentation Files (*.TXT)|*.TXT|All Files (*.*)|*.*";
-constexpr char kSaveFilter[] =
-    "Source Files (*.lumo)|*.lumo|Documentation Files (*.DOC)|*.DOC|All Files (*.*)|*.*";
+constexpr char kOpenFilter[] = "Source Files (*.lumo)|*.lumo|Documentation Files (*.TXT)|*.TXT|All Files (*.*)|*.*";
+constexpr char kSaveFilter[] = "Source Files (*.lumo)|*.lumo|Documentation Files (*.DOC)|*.DOC|All Files (*.*)|*.*";
 constexpr char kDefaultExtension[] = "lumo";
 constexpr char kRomArgument[] = "-rom";
 // A file on disk has at most a line feed for every character of its text.
@@ -22,8 +20,8 @@ constexpr uint32_t kLineFeedExpansion = 2;
 // Run menu items that follow the top file, and those the ROM argument shows.
 constexpr const char* kTopFileItems[] = {"RunCompileTopItem", "RunCompileTopRunItem", "RunCompileTopProgramItem",
                                          "RunCompileTopSuspendItem"};
-constexpr const char* kRomItems[] = {"RunN4", "RunComposeRomItem", "RunMapRomItem", "RunLakerRomItem",
-                                     "RunInterpreterItem", "Make8x12fontfile1"};
+constexpr const char* kRomItems[] = {"RunN4",           "RunComposeRomItem",  "RunMapRomItem",
+                                     "RunLakerRomItem", "RunInterpreterItem", "Make8x12fontfile1"};
 
 bool IsDirectory(const std::string& path) {
   struct stat info;
@@ -38,7 +36,7 @@ bool IsExistingFile(const std::string& path) {
 std::string CurrentDirectory() {
   std::error_code error;
   std::filesystem::path directory = std::filesystem::current_path(error);
-  return build::WithDelimiter(error ? "." : directory.string());
+  return builder::WithDelimiter(error ? "." : directory.string());
 }
 
 std::string FullPath(const std::string& path) {
@@ -75,7 +73,7 @@ bool TEditorForm::StartWithTopFile(const std::string& name) {
   try {
     LoadEditorFile(name);
     return true;
-  } catch (const build::FileError& error) {
+  } catch (const builder::FileError& error) {
     platform.ShowError(error.Message());
     return false;
   }
@@ -93,15 +91,15 @@ void TEditorForm::NewFile() {
 
 // The whole file as editor text; nothing in the editor changes when this fails.
 std::vector<uint8_t> TEditorForm::ReadEditorText(const std::string& name, size_t& control_characters) {
-  if (IsDirectory(name)) throw build::FileError{name, EISDIR};
-  build::InputFile file(name);
+  if (IsDirectory(name)) throw builder::FileError{name, EISDIR};
+  builder::InputFile file(name);
   // The limit is on the text: a full buffer saved with its line feeds loads again.
-  if (file.Size() > uint64_t{kLineFeedExpansion} * text.Capacity()) throw build::FileError{name, EFBIG};
+  if (file.Size() > uint64_t{kLineFeedExpansion} * text.Capacity()) throw builder::FileError{name, EFBIG};
   std::vector<uint8_t> bytes(static_cast<size_t>(file.Size()));
   file.ReadExactly(bytes.data(), bytes.size());
   control_characters = static_cast<size_t>(std::count_if(bytes.begin(), bytes.end(), IsDroppedControl));
-  bytes.resize(build::StripLinefeeds(bytes.data(), bytes.size()));
-  if (bytes.size() > text.Capacity()) throw build::FileError{name, EFBIG};
+  bytes.resize(builder::StripLinefeeds(bytes.data(), bytes.size()));
+  if (bytes.size() > text.Capacity()) throw builder::FileError{name, EFBIG};
   return bytes;
 }
 
@@ -120,13 +118,15 @@ void TEditorForm::LoadEditorFile(const std::string& name) {
   if (control_characters > 0) platform.SetStatusText(name + ": control characters removed");
 }
 
-std::vector<uint8_t> TEditorForm::InsertLineFeeds() { return build::InsertLineFeeds(text.Contiguous(), text.Length()); }
+std::vector<uint8_t> TEditorForm::InsertLineFeeds() {
+  return builder::InsertLineFeeds(text.Contiguous(), text.Length());
+}
 
 // The line feeds go into a copy, so a nearly full buffer saves whole and a failed
 // save leaves the buffer and the old file as they were.
 void TEditorForm::SaveEditorFile(const std::string& name) {
   std::vector<uint8_t> disk = InsertLineFeeds();
-  build::SaveFile(name, disk.data(), disk.size());
+  builder::SaveFile(name, disk.data(), disk.size());
   modified = false;
 }
 
@@ -140,11 +140,11 @@ const uint8_t* TEditorForm::CompilerText() {
 
 void TEditorForm::SetFilename(const std::string& name) {
   current_file_name = name;
-  open_dialog_directory = save_dialog_directory = build::DirectoryOf(name);
-  save_dialog_file_name = build::FilePart(name);
+  open_dialog_directory = save_dialog_directory = builder::DirectoryOf(name);
+  save_dialog_file_name = builder::FilePart(name);
   bool has_top_file = !top_file_name.empty();
-  std::string top = has_top_file ? " - <" + build::FilePart(top_file_name) + "> " : " - <NoTopFile> ";
-  platform.SetCaption(kApplicationTitle + top + build::FilePart(name));
+  std::string top = has_top_file ? " - <" + builder::FilePart(top_file_name) + "> " : " - <NoTopFile> ";
+  platform.SetCaption(kApplicationTitle + top + builder::FilePart(name));
   for (const char* item_name : kTopFileItems)
     if (MenuItem* item = main_menu.FindItem(item_name)) item->enabled = has_top_file;
   platform.MenusChanged();
@@ -153,9 +153,13 @@ void TEditorForm::SetFilename(const std::string& name) {
 void TEditorForm::CheckFileSave() {
   if (!modified) return;
   switch (platform.Confirm("Save changes to " + current_file_name + "?")) {
-    case Answer::cancel: throw build::CommandAbort{};
-    case Answer::yes: SaveEditorFile(current_file_name); break;
-    case Answer::no: break;
+    case Answer::cancel:
+      throw builder::CommandAbort{};
+    case Answer::yes:
+      SaveEditorFile(current_file_name);
+      break;
+    case Answer::no:
+      break;
   }
 }
 
@@ -175,7 +179,7 @@ void TEditorForm::FileOpenItemClick() {
 }
 
 void TEditorForm::FileSave() {
-  if (build::FilePart(current_file_name) == kUntitledName) return FileSaveAs();
+  if (builder::FilePart(current_file_name) == kUntitledName) return FileSaveAs();
   SaveEditorFile(current_file_name);
 }
 
@@ -202,9 +206,9 @@ bool TEditorForm::FormCloseQuery() {
     CancelExtFileMode();
     CheckFileSave();
     return true;
-  } catch (const build::FileError& error) {
+  } catch (const builder::FileError& error) {
     platform.ShowError(error.Message());
-  } catch (const build::CommandAbort&) {
+  } catch (const builder::CommandAbort&) {
   }
   return false;
 }
@@ -241,13 +245,12 @@ void TEditorForm::ToggleView(const char* hint, const char* extension, uint8_t* b
                              const char* checked_item) {
   if (view_mode) return CancelExtFileMode();
   window_hint = hint;
-  SetExtFileMode(extension, buffer, length, build::kTextAreaSize);
+  SetExtFileMode(extension, buffer, length, builder::kTextAreaSize);
   main_menu.FindItem(checked_item)->checked = true;
   platform.MenusChanged();
 }
 
-void TEditorForm::SetExtFileMode(const std::string& extension, uint8_t* buffer, uint32_t length,
-                                 uint32_t capacity) {
+void TEditorForm::SetExtFileMode(const std::string& extension, uint8_t* buffer, uint32_t length, uint32_t capacity) {
   saved_source_ = {text.GapStart(), text.Length(), cursor, first_line, horizontal_scroll, current_file_name};
   text.Attach(buffer, capacity, std::min(length, capacity));
   cursor = first_line = 0;
@@ -255,7 +258,7 @@ void TEditorForm::SetExtFileMode(const std::string& extension, uint8_t* buffer, 
   view_mode = true;
   main_menu.FindMenu("RunMenu")->enabled = false;
   platform.SetStatusText(window_hint);
-  SetFilename(build::ChangeExt(current_file_name, extension));
+  SetFilename(builder::ChangeExt(current_file_name, extension));
   column_flag = selection_flag = 0;
   HideCursor();
   ShowCursor();

@@ -1,8 +1,8 @@
 // Find and replace: a forward, case-insensitive search from the cursor that selects
 // what it finds, and the replacement of the selection.
-#include "find_replace.h"
+#include "ide/find_replace.h"
 
-#include "editor_form.h"
+#include "ide/editor_form.h"
 
 namespace ide {
 namespace {

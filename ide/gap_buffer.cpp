@@ -1,4 +1,4 @@
-#include "gap_buffer.h"
+#include "ide/gap_buffer.h"
 
 #include <cstring>
 

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "editor_form.h"
+#include "ide/editor_form.h"
 
 namespace ide {
 namespace {
@@ -50,22 +50,50 @@ void TEditorForm::FormKeyPress(uint8_t c) {
 bool TEditorForm::MoveKey(int key, ShiftState shift) {
   bool ctrl = HasCtrl(shift);
   switch (key) {
-    case key_left: case key_right: case key_up: case key_down:
-    case key_home: case key_end: case key_prior: case key_next:
+    case key_left:
+    case key_right:
+    case key_up:
+    case key_down:
+    case key_home:
+    case key_end:
+    case key_prior:
+    case key_next:
       break;
     default:
       return false;
   }
   if (HasShift(shift)) SetMark();
   switch (key) {
-    case key_left: if (ctrl) WordLeft(); else GoLeft(); break;
-    case key_right: if (ctrl) WordRight(); else GoRight(); break;
-    case key_up: LineUpDown(true); break;
-    case key_down: LineUpDown(false); break;
-    case key_home: if (ctrl) cursor = 0; else GoHome(); break;
-    case key_prior: if (ctrl) cursor = 0; else PageUp(); break;
-    case key_end: if (ctrl) cursor = text.Length(); else GoEnd(); break;
-    case key_next: if (ctrl) cursor = text.Length(); else PageDown(); break;
+    case key_left:
+      if (ctrl) WordLeft();
+      else GoLeft();
+      break;
+    case key_right:
+      if (ctrl) WordRight();
+      else GoRight();
+      break;
+    case key_up:
+      LineUpDown(true);
+      break;
+    case key_down:
+      LineUpDown(false);
+      break;
+    case key_home:
+      if (ctrl) cursor = 0;
+      else GoHome();
+      break;
+    case key_prior:
+      if (ctrl) cursor = 0;
+      else PageUp();
+      break;
+    case key_end:
+      if (ctrl) cursor = text.Length();
+      else GoEnd();
+      break;
+    case key_next:
+      if (ctrl) cursor = text.Length();
+      else PageDown();
+      break;
   }
   return true;
 }

@@ -1,4 +1,4 @@
-#include "menu.h"
+#include "ide/menu.h"
 
 #include <array>
 

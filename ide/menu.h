@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "keys.h"
+#include "ide/keys.h"
 
 namespace ide {
 

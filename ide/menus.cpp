@@ -1,6 +1,6 @@
 // FormCreate, the main menu's items and the way a command runs: a failed command
 // has shown its message and unwinds silently.
-#include "editor_form.h"
+#include "ide/editor_form.h"
 
 namespace ide {
 namespace {
@@ -136,9 +136,9 @@ void TEditorForm::BuildMenus() {
 void TEditorForm::RunCommand(const std::function<void()>& command) {
   try {
     command();
-  } catch (const build::FileError& error) {
+  } catch (const builder::FileError& error) {
     platform.ShowError(error.Message());
-  } catch (const build::CommandAbort&) {
+  } catch (const builder::CommandAbort&) {
   }
 }
 

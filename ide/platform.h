@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
-namespace build {
+#include "rom/rom.h"
+
+namespace serial {
 class SerialDevice;
 }
 
@@ -36,14 +38,6 @@ struct FileDialogRequest {
   std::string initial_directory;
   std::string file_name;
   bool file_must_exist = false;
-};
-
-// A bitmap file's pixels as 0xRRGGBB colours, row after row from the top.
-struct Bitmap {
-  int width = 0;
-  int height = 0;
-  std::vector<uint32_t> pixels;
-  uint32_t Pixel(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
 
 class Platform {
@@ -79,7 +73,7 @@ class Platform {
   virtual void ProgressChanged(const TProgressForm&) {}
   virtual void ShowInformation(const std::string&) {}
   // COM1..COM9; by default a desktop without ports, where none opens.
-  virtual build::SerialDevice& SerialPort();
+  virtual serial::SerialDevice& SerialPort();
   // Find/Replace and Print, filled before they are shown; by default they close
   // at once, as their Cancel would. Print answers whether Okay closed it.
   virtual FindReplaceResult ShowModal(TFindReplaceForm& form);
@@ -89,7 +83,7 @@ class Platform {
   // The printers; by default a desktop without any, where nothing fits a page.
   virtual Printer& SystemPrinter();
   // A bitmap file in any format the desktop reads; no value when it cannot.
-  virtual std::optional<Bitmap> LoadBitmap(const std::string&) { return std::nullopt; }
+  virtual std::optional<rom::Bitmap> LoadBitmap(const std::string&) { return std::nullopt; }
 };
 
 }  // namespace ide

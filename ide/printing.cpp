@@ -1,11 +1,11 @@
 // Printing: the page geometry of the Print dialog, and the job that prints the text
 // or the lines a selection touches, section after section, page after page.
-#include "printing.h"
+#include "ide/printing.h"
 
 #include <algorithm>
 #include <string>
 
-#include "editor_form.h"
+#include "ide/editor_form.h"
 
 namespace ide {
 namespace {
@@ -130,8 +130,7 @@ void TPrintForm::UpdateSettings() {
   MeasureCharacters();
   FitSections();
   page_label = std::to_string(characters_per_line) + " Column x " + std::to_string(LinesPerPage()) + " Line Page";
-  character_label =
-      std::to_string(character_width) + " x " + std::to_string(character_height) + " Pixel Characters";
+  character_label = std::to_string(character_width) + " x " + std::to_string(character_height) + " Pixel Characters";
   CountPages();
   range = range_group_index;
 }
@@ -167,7 +166,8 @@ void TPrintForm::CountPages() {
   lines_to_print = range_group_index == kRangeSelection ? selection_lines : total_lines;
   uint32_t per_page = static_cast<uint32_t>(LinesPerPage());
   pages = per_page > 0 ? (per_page + lines_to_print - 1) / per_page : 0;
-  usage_label = std::to_string(lines_to_print) + " Lines = " + std::to_string(pages) + " Page" + (pages == 1 ? "" : "s");
+  usage_label =
+      std::to_string(lines_to_print) + " Lines = " + std::to_string(pages) + " Page" + (pages == 1 ? "" : "s");
   okay_enabled = characters_per_line > 0 && per_page > 0 && lines_to_print != 0;
 }
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "canvas.h"
+#include "ide/canvas.h"
 
 namespace ide {
 

@@ -1,7 +1,8 @@
 // The ROM tools of the Run menu: each writes its text through the editor, so the
 // result is also left on screen.
-#include "editor_form.h"
-#include "rom.h"
+#include "ide/rom_commands.h"
+
+#include "ide/editor_form.h"
 
 namespace ide {
 namespace {
@@ -19,17 +20,17 @@ class EditorWriter : public rom::TextWriter {
 // file goes there too.
 void NewRomFile(TEditorForm& form, const std::string& name) {
   form.FileNew();
-  form.SetFilename(build::DirectoryOf(form.current_file_name) + name);
+  form.SetFilename(builder::DirectoryOf(form.current_file_name) + name);
 }
 
 // Compose ROM's compile writes the booter's object next to its source in the
 // library file directory; that is the object to compose, not any file of the
 // same name in the current directory.
-std::string BooterSource() { return build::ExecutableDirectory() + rom::kBooterName; }
+std::string BooterSource() { return builder::ExecutableDirectory() + rom::kBooterName; }
 
-std::string BooterObject() { return build::ChangeExt(BooterSource(), "obj"); }
+std::string BooterObject() { return builder::ChangeExt(BooterSource(), "obj"); }
 
-void ComposeRom(build::ImageBuffer& image) { rom::ComposeROM(image, BooterObject(), rom::kRomFileName); }
+void ComposeRom(builder::ImageBuffer& image) { rom::ComposeROM(image, BooterObject(), rom::kRomFileName); }
 
 // The caret stays where it was drawn until the whole text area is redrawn.
 template <class Write>
@@ -41,7 +42,26 @@ void WriteThroughEditor(TEditorForm& form, Write write) {
   form.ShowCursor();
 }
 
+[[noreturn]] void BitmapError(Platform& platform, const std::string& text) {
+  platform.ShowError(text);
+  throw builder::CommandAbort{};
+}
+
 }  // namespace
+
+rom::Bitmap LoadFontBitmap(Platform& platform, const std::string& bitmap_file) {
+  std::string path = builder::FindFile(bitmap_file).value_or(bitmap_file);
+  std::optional<rom::Bitmap> bitmap = platform.LoadBitmap(path);
+  if (!bitmap) {
+    // A missing or unreadable file gets the platform's own message.
+    builder::InputFile probe(path);
+    BitmapError(platform, path + ": not a bitmap this desktop can read");
+  }
+  if (!rom::FitsFontCells(*bitmap))
+    BitmapError(platform, path + ": smaller than the " + std::to_string(rom::kFontBitmapWidth) + " x " +
+                              std::to_string(rom::kFontBitmapHeight) + " pixels of 128 glyph cells");
+  return *std::move(bitmap);
+}
 
 void TEditorForm::RunComposeRom() {
   FileNew();
@@ -68,7 +88,7 @@ void TEditorForm::RunLakerRom() {
 
 void TEditorForm::RunInterpreter() {
   Compile(kStartCurrent, true);
-  build::ComposeRAMRaw(*image, *GetCompilerData());
+  builder::ComposeRAMRaw(*image, *GetCompilerData());
   NewRomFile(*this, rom::kInterpreterUnitName);
   WriteThroughEditor(*this, [this](rom::TextWriter& writer) {
     rom::WriteInterpreterUnit(*image, GetCompilerData()->ObjLength, writer);
@@ -77,10 +97,9 @@ void TEditorForm::RunInterpreter() {
 }
 
 void TEditorForm::RunMakeFont() {
+  rom::Bitmap bitmap = LoadFontBitmap(platform, rom::kFontBitmapName);
   FileNew();
-  WriteThroughEditor(*this, [this](rom::TextWriter& writer) {
-    rom::Make8x12Font(platform, rom::kFontBitmapName, writer);
-  });
+  WriteThroughEditor(*this, [&bitmap](rom::TextWriter& writer) { rom::Make8x12Font(bitmap, writer); });
 }
 
 }  // namespace ide

@@ -1,9 +1,9 @@
 // Compiling from the editor, the Run menu's commands and the Help menu's about box.
-#include "run_commands.h"
+#include "ide/run_commands.h"
 
 #include <algorithm>
 
-#include "editor_form.h"
+#include "ide/editor_form.h"
 
 namespace ide {
 namespace {
@@ -13,7 +13,7 @@ constexpr char kAutoSaveItem[] = "RunAutoSaveItem";
 constexpr char kChangePortItem[] = "RunChangePortItem";
 
 // A desktop without serial ports: every port fails to open.
-class NoSerialPorts : public build::SerialDevice {
+class NoSerialPorts : public serial::SerialDevice {
  public:
   bool Open(int, uint32_t) override { return false; }
   bool SetBaud(uint32_t) override { return false; }
@@ -26,7 +26,7 @@ class NoSerialPorts : public build::SerialDevice {
 
 }  // namespace
 
-build::SerialDevice& Platform::SerialPort() {
+serial::SerialDevice& Platform::SerialPort() {
   static NoSerialPorts none;
   return none;
 }
@@ -39,9 +39,9 @@ uint64_t PlatformTicks::Milliseconds() {
   return wraps_ << 32 | now;
 }
 
-build::LoaderKey StartUpLoaderKey() { return build::LoaderKeySetting().value_or(build::kDefaultLoaderKey); }
+serial::LoaderKey StartUpLoaderKey() { return serial::LoaderKeySetting().value_or(serial::kDefaultLoaderKey); }
 
-std::string ChangePortCaption(const build::SerialLink& link) { return "C&hange from Port " + link.PortName(); }
+std::string ChangePortCaption(const serial::SerialLink& link) { return "C&hange from Port " + link.PortName(); }
 
 void TEditorForm::Compile(int start, bool dat_only) {
   HideCursor();
@@ -63,16 +63,16 @@ void TEditorForm::Compile(int start, bool dat_only) {
 
 // A changed or never saved text goes to disk first, or the user is asked.
 void TEditorForm::SaveBeforeCompile() {
-  if (!modified && build::FilePart(current_file_name) != kUntitledName) return;
+  if (!modified && builder::FilePart(current_file_name) != kUntitledName) return;
   try {
     if (main_menu.FindItem(kAutoSaveItem)->checked) SaveEditorFile(current_file_name);
     else CheckFileSave();
-  } catch (const build::CommandAbort&) {
+  } catch (const builder::CommandAbort&) {
     // Cancelled: nothing else would take the window away.
     progress_form.HideProgress();
     EnableDisplay();
     throw;
-  } catch (const build::FileError&) {
+  } catch (const builder::FileError&) {
     EnableDisplay();
     throw;
   }
@@ -99,7 +99,7 @@ void TEditorForm::RestoreAfterCompile(const CompileView& view, const std::vector
 
 // CompileError: the file in which the error lies is in the editor with the extent
 // selected. A failed file operation has no extent; the editor keeps what it had.
-void TEditorForm::ReportError(const build::ErrorReport& report) {
+void TEditorForm::ReportError(const builder::ErrorReport& report) {
   if (report.platform_error) {
     EnableDisplay();
     platform.ShowError(report.message);
@@ -126,12 +126,12 @@ void TEditorForm::RunMenuClick() {
 
 void TEditorForm::CompileLoaderImage() {
   Compile(kStartCurrent, true);
-  build::ComposeRAMLoader(*image, *GetCompilerData(), orchestration.CompileRootFile());
+  builder::ComposeRAMLoader(*image, *GetCompilerData(), orchestration.CompileRootFile());
 }
 
 void TEditorForm::CompileLumoImage(int start) {
   Compile(start, false);
-  build::ComposeRAMLumo(*image, *GetCompilerData(), orchestration.CompileRootFile());
+  builder::ComposeRAMLumo(*image, *GetCompilerData(), orchestration.CompileRootFile());
 }
 
 void TEditorForm::ShowInfo() {
@@ -151,7 +151,7 @@ void TEditorForm::RunCompileLoader() {
 
 void TEditorForm::RunCompileTwam() {
   Compile(kStartCurrent, true);
-  build::ComposeRAMRaw(*image, *GetCompilerData());
+  builder::ComposeRAMRaw(*image, *GetCompilerData());
   serial_link.LoadRAM(*image);
 }
 

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "hmac.h"
-#include "platform.h"
-#include "serial.h"
+#include "ide/platform.h"
+#include "serial/hmac.h"
+#include "serial/serial.h"
 
 namespace ide {
 
@@ -15,7 +15,7 @@ namespace ide {
 inline constexpr int kStartTop = 1;
 inline constexpr int kStartCurrent = 2;
 
-class PlatformTicks : public build::TickSource {
+class PlatformTicks : public serial::TickSource {
  public:
   explicit PlatformTicks(Platform& platform) : platform_(platform) {}
   uint64_t Milliseconds() override;
@@ -27,9 +27,9 @@ class PlatformTicks : public build::TickSource {
 };
 
 // Set once when the main window is created.
-build::LoaderKey StartUpLoaderKey();
+serial::LoaderKey StartUpLoaderKey();
 
 // The caption of the port item, naming the port the downloads start from.
-std::string ChangePortCaption(const build::SerialLink& link);
+std::string ChangePortCaption(const serial::SerialLink& link);
 
 }  // namespace ide

@@ -2,7 +2,7 @@
 #include <array>
 #include <charconv>
 
-#include "rom.h"
+#include "rom/rom.h"
 
 namespace rom {
 namespace {
@@ -27,25 +27,25 @@ constexpr int kContactHalfSize = 110;
 constexpr double kThousandths = 1000.0;
 constexpr int kLakerPrecision = 15;
 
-uint32_t ImageLong(const build::ImageBuffer& image, uint32_t number) {
+uint32_t ImageLong(const builder::ImageBuffer& image, uint32_t number) {
   uint32_t address = 4 * number;
   return image[address] | image[address + 1] << 8 | image[address + 2] << 16 | uint32_t{image[address + 3]} << 24;
 }
 
 std::string TwoDigits(int value) { return {static_cast<char>('0' + value / 10), static_cast<char>('0' + value % 10)}; }
 
-char MapCell(const build::ImageBuffer& image, int bank, int row, int column) {
+char MapCell(const builder::ImageBuffer& image, int bank, int row, int column) {
   if (!CellExists(row, column)) return ' ';
   return CellBit(image, bank, row, column) ? '.' : '\'';
 }
 
-void WriteMapRow(const build::ImageBuffer& image, int bank, int row, TextWriter& editor) {
+void WriteMapRow(const builder::ImageBuffer& image, int bank, int row, TextWriter& editor) {
   std::string line = "C" + TwoDigits(row / kRowsPerGroup) + "B" + TwoDigits(row % kRowsPerGroup) + " | ";
   for (int column = 0; column < kColumns; ++column) line += MapCell(image, bank, row, column);
   editor.LakerString(line);
 }
 
-void WriteMapBank(const build::ImageBuffer& image, int bank, TextWriter& editor) {
+void WriteMapBank(const builder::ImageBuffer& image, int bank, TextWriter& editor) {
   editor.LakerString("MEM_RAM[" + std::to_string(bank) + "]");
   editor.LakerString("         ____WORDLINE____");
   editor.LakerString("         0123456789ABCDEF");
@@ -61,9 +61,9 @@ void WriteMapBank(const build::ImageBuffer& image, int bank, TextWriter& editor)
 std::string Coordinate(int thousandths) { return LakerNumber(thousandths / kThousandths); }
 
 void WriteContact(int centre_y, int centre_x, TextWriter& editor) {
-  editor.LakerString("lakerCreateRect -layerName Contact_05 -point (" + Coordinate(centre_y - kContactHalfSize) +
-                     "," + Coordinate(centre_x - kContactHalfSize) + ") (" +
-                     Coordinate(centre_y + kContactHalfSize) + "," + Coordinate(centre_x + kContactHalfSize) + ")");
+  editor.LakerString("lakerCreateRect -layerName Contact_05 -point (" + Coordinate(centre_y - kContactHalfSize) + "," +
+                     Coordinate(centre_x - kContactHalfSize) + ") (" + Coordinate(centre_y + kContactHalfSize) + "," +
+                     Coordinate(centre_x + kContactHalfSize) + ")");
 }
 
 int NextRowY(int y, int row) {
@@ -77,23 +77,23 @@ bool CellExists(int row, int column) {
   return column != kColumns - 1 && !(column == kColumns - 2 && row % kRowsPerGroup >= kRowsPerGroup / 2);
 }
 
-bool CellBit(const build::ImageBuffer& image, int bank, int row, int column) {
+bool CellBit(const builder::ImageBuffer& image, int bank, int row, int column) {
   uint32_t number = column * kBanks * kRowsPerGroup + (row % kRowsPerGroup) * kBanks + bank;
   return (ImageLong(image, number) >> (row / kRowsPerGroup)) & 1;
 }
 
-void WriteTextMap(const build::ImageBuffer& image, TextWriter& editor) {
+void WriteTextMap(const builder::ImageBuffer& image, TextWriter& editor) {
   for (int bank = 0; bank < kBanks; ++bank) WriteMapBank(image, bank, editor);
 }
 
 std::string LakerNumber(double value) {
   std::array<char, 64> text;
-  auto result = std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::general,
-                              kLakerPrecision);
+  auto result =
+      std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::general, kLakerPrecision);
   return std::string(text.data(), result.ptr);
 }
 
-void WriteLakerScript(const build::ImageBuffer& image, int bank, TextWriter& editor) {
+void WriteLakerScript(const builder::ImageBuffer& image, int bank, TextWriter& editor) {
   int y = kFirstRowY;
   for (int row = 0; row < kRows; ++row) {
     int x = kFirstColumnX;

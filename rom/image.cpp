@@ -1,23 +1,23 @@
 #include <algorithm>
 #include <vector>
 
-#include "files.h"
-#include "rom.h"
+#include "builder/files.h"
+#include "rom/rom.h"
 
 namespace rom {
 
-void InstallBackground(build::ImageBuffer& image) { std::fill_n(image.begin(), kBackgroundSize, 0); }
+void InstallBackground(builder::ImageBuffer& image) { std::fill_n(image.begin(), kBackgroundSize, 0); }
 
-void InstallObj(build::ImageBuffer& image, const std::string& obj_file, uint32_t offset) {
+void InstallObj(builder::ImageBuffer& image, const std::string& obj_file, uint32_t offset) {
   std::vector<uint8_t> read_buffer(kObjectReadBufferSize);
-  size_t size = build::ReadFileInto(obj_file, read_buffer.data(), read_buffer.size());
+  size_t size = builder::ReadFileInto(obj_file, read_buffer.data(), read_buffer.size());
   if (offset < size) std::copy(read_buffer.begin() + offset, read_buffer.begin() + size, image.begin() + offset);
 }
 
-void ComposeROM(build::ImageBuffer& image, const std::string& booter_obj, const std::string& rom_file) {
+void ComposeROM(builder::ImageBuffer& image, const std::string& booter_obj, const std::string& rom_file) {
   InstallBackground(image);
   InstallObj(image, booter_obj, 0);
-  build::SaveFile(rom_file, image.data(), kRomSize);
+  builder::SaveFile(rom_file, image.data(), kRomSize);
 }
 
 }  // namespace rom

@@ -1,7 +1,7 @@
 // Writing through the editor, and the interpreter unit.
 #include <cstdio>
 
-#include "rom.h"
+#include "rom/rom.h"
 
 namespace rom {
 namespace {
@@ -28,14 +28,14 @@ void TextWriter::LakerString(std::string_view text) {
   EditInsert(kCr);
 }
 
-void WriteInterpreterUnit(const build::ImageBuffer& image, uint32_t obj_length, TextWriter& editor) {
+void WriteInterpreterUnit(const builder::ImageBuffer& image, uint32_t obj_length, TextWriter& editor) {
   std::string end = Hex(obj_length, 4);
-  for (const std::string& line : {std::string("unit InterpreterUnit;"), std::string("interface"), std::string("const"),
-                                  "InterpreterEnd = $" + end + ";",
-                                  "InterpreterData: array [$E80..$" + end + "] of byte = ("})
+  for (const std::string& line :
+       {std::string("unit InterpreterUnit;"), std::string("interface"), std::string("const"),
+        "InterpreterEnd = $" + end + ";", "InterpreterData: array [$E80..$" + end + "] of byte = ("})
     editor.LakerString(line);
   std::string line;
-  for (uint32_t address = build::kInterpreterStart; address < obj_length && address < image.size(); ++address) {
+  for (uint32_t address = builder::kInterpreterStart; address < obj_length && address < image.size(); ++address) {
     line += "$" + Hex(image[address], 2) + ",";
     if ((address & kLineEndMask) == kLineEndMask) {
       editor.LakerString(line);

@@ -13,7 +13,7 @@ packages=(
   clang libclang-rt-14-dev llvm  # the sanitizer suite and the fuzz targets
   dpkg-dev file  # the Debian package (cpack finds its dependencies with dpkg-shlibdeps)
   desktop-file-utils shared-mime-info groff-base  # the package test checks its entry, MIME type, manual
-  python3  # build/data/interpreter_table.py, which the ROM tests run
+  python3  # builder/data/interpreter_table.py, which the ROM tests run
 )
 
 missing=()

@@ -1,4 +1,4 @@
-#include "serial_port.h"
+#include "platform/posix/serial_port.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -4,14 +4,14 @@
 #include <cstdint>
 #include <string>
 
-#include "serial.h"
+#include "serial/serial.h"
 
 namespace posix {
 
 // COMn is /dev/ttyUSB<n-1> unless the environment variable VORN_COMn names another device.
 std::string DevicePath(int port_number);
 
-class PosixSerialDevice : public build::SerialDevice {
+class PosixSerialDevice : public serial::SerialDevice {
  public:
   ~PosixSerialDevice() override;
   bool Open(int port_number, uint32_t baud) override;
@@ -32,7 +32,7 @@ class PosixSerialDevice : public build::SerialDevice {
   uint32_t baud_ = 0;
 };
 
-class MonotonicTicks : public build::TickSource {
+class MonotonicTicks : public serial::TickSource {
  public:
   uint64_t Milliseconds() override;
 };

@@ -4,10 +4,10 @@
 #include <optional>
 #include <string>
 
-#include "platform.h"
+#include "rom/rom.h"
 
 namespace vorn_qt {
 
-std::optional<ide::Bitmap> ReadBitmapFile(const std::string& path);
+std::optional<rom::Bitmap> ReadBitmapFile(const std::string& path);
 
 }  // namespace vorn_qt

@@ -1,4 +1,4 @@
-#include "dialogs_qt.h"
+#include "platform/qt/dialogs_qt.h"
 
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -8,10 +8,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
-
 #include <algorithm>
 
-#include "main_window.h"
+#include "platform/qt/main_window.h"
 
 namespace vorn_qt {
 namespace {
@@ -25,9 +24,12 @@ QString Text(const std::string& text) { return QString::fromLocal8Bit(text.c_str
 
 QColor MapColor(ide::TInfoForm::MapColor color) {
   switch (color) {
-    case ide::TInfoForm::MapColor::red: return Qt::red;
-    case ide::TInfoForm::MapColor::yellow: return Qt::yellow;
-    case ide::TInfoForm::MapColor::blue: return Qt::blue;
+    case ide::TInfoForm::MapColor::red:
+      return Qt::red;
+    case ide::TInfoForm::MapColor::yellow:
+      return Qt::yellow;
+    case ide::TInfoForm::MapColor::blue:
+      return Qt::blue;
   }
   return Qt::blue;
 }
@@ -89,9 +91,9 @@ InfoDialog::InfoDialog(ide::TInfoForm& form, QWidget* parent)
     QLabel* value;
     QColor swatch;
   };
-  const Row rows[] = {{"Program :", program_label_, Qt::red},      {"Variable :", variable_label_, Qt::yellow},
-                      {"Stack / Free :", stack_label_, Qt::blue},   {"Clock Mode :", clock_label_, {}},
-                      {"Clock Freq :", freq_label_, {}},            {"XIN Freq :", input_freq_label_, {}}};
+  const Row rows[] = {{"Program :", program_label_, Qt::red},     {"Variable :", variable_label_, Qt::yellow},
+                      {"Stack / Free :", stack_label_, Qt::blue}, {"Clock Mode :", clock_label_, {}},
+                      {"Clock Freq :", freq_label_, {}},          {"XIN Freq :", input_freq_label_, {}}};
   int row = 3;
   for (const Row& entry : rows) {
     grid->addWidget(new QLabel(entry.caption, this), row, 0, Qt::AlignRight);
@@ -191,8 +193,7 @@ void AboutDialog::Refresh() {
 void AboutDialog::keyPressEvent(QKeyEvent*) { accept(); }
 
 ProgressWindow::ProgressWindow(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      status_label_(new QLabel(this)) {
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), status_label_(new QLabel(this)) {
   setFixedSize(kProgressWidth, kProgressHeight);
   QFont font = status_label_->font();
   font.setBold(true);
@@ -244,6 +245,6 @@ void MainWindow::ShowInformation(const std::string& text) {
   QMessageBox::information(this, Text(ide::kApplicationTitle), Text(lines));
 }
 
-build::SerialDevice& MainWindow::SerialPort() { return serial_port_; }
+serial::SerialDevice& MainWindow::SerialPort() { return serial_port_; }
 
 }  // namespace vorn_qt

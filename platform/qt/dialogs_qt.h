@@ -4,7 +4,7 @@
 
 #include <QDialog>
 
-#include "dialogs.h"
+#include "ide/dialogs.h"
 
 class QLabel;
 class QSpinBox;

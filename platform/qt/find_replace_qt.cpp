@@ -1,4 +1,4 @@
-#include "find_replace_qt.h"
+#include "platform/qt/find_replace_qt.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -7,8 +7,8 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "main_window.h"
-#include "qt_canvas.h"
+#include "platform/qt/main_window.h"
+#include "platform/qt/qt_canvas.h"
 
 namespace vorn_qt {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <QDialog>
 
-#include "find_replace.h"
+#include "ide/find_replace.h"
 
 class QCheckBox;
 class QLineEdit;

@@ -1,10 +1,9 @@
 // vorn: the development environment's main window.
 #include <QApplication>
-
 #include <string>
 #include <vector>
 
-#include "main_window.h"
+#include "platform/qt/main_window.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);

@@ -1,4 +1,4 @@
-#include "main_window.h"
+#include "platform/qt/main_window.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -12,10 +12,9 @@
 #include <QPainter>
 #include <QScreen>
 #include <QStatusBar>
-
 #include <array>
 
-#include "bitmap_qt.h"
+#include "platform/qt/bitmap_qt.h"
 
 namespace vorn_qt {
 namespace {
@@ -26,11 +25,21 @@ struct KeyMapping {
 };
 
 constexpr std::array<KeyMapping, 16> kKeys{{
-    {Qt::Key_Left, ide::key_left},   {Qt::Key_Right, ide::key_right},   {Qt::Key_Up, ide::key_up},
-    {Qt::Key_Down, ide::key_down},   {Qt::Key_Home, ide::key_home},     {Qt::Key_End, ide::key_end},
-    {Qt::Key_PageUp, ide::key_prior}, {Qt::Key_PageDown, ide::key_next}, {Qt::Key_Backspace, ide::key_back},
-    {Qt::Key_Delete, ide::key_delete}, {Qt::Key_Tab, ide::key_tab},      {Qt::Key_Backtab, ide::key_tab},
-    {Qt::Key_Return, ide::key_return}, {Qt::Key_Enter, ide::key_return}, {Qt::Key_Escape, ide::key_escape},
+    {Qt::Key_Left, ide::key_left},
+    {Qt::Key_Right, ide::key_right},
+    {Qt::Key_Up, ide::key_up},
+    {Qt::Key_Down, ide::key_down},
+    {Qt::Key_Home, ide::key_home},
+    {Qt::Key_End, ide::key_end},
+    {Qt::Key_PageUp, ide::key_prior},
+    {Qt::Key_PageDown, ide::key_next},
+    {Qt::Key_Backspace, ide::key_back},
+    {Qt::Key_Delete, ide::key_delete},
+    {Qt::Key_Tab, ide::key_tab},
+    {Qt::Key_Backtab, ide::key_tab},
+    {Qt::Key_Return, ide::key_return},
+    {Qt::Key_Enter, ide::key_return},
+    {Qt::Key_Escape, ide::key_escape},
     {Qt::Key_Shift, ide::key_shift},
 }};
 constexpr int kFunctionKeys = 12;
@@ -268,7 +277,7 @@ void MainWindow::AcceptDrops() { setAcceptDrops(true); }
 
 void MainWindow::CloseWindow() { close(); }
 
-std::optional<ide::Bitmap> MainWindow::LoadBitmap(const std::string& path) { return ReadBitmapFile(path); }
+std::optional<rom::Bitmap> MainWindow::LoadBitmap(const std::string& path) { return ReadBitmapFile(path); }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
   if (form_->FormCloseQuery()) event->accept();

@@ -5,16 +5,15 @@
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QTimer>
-
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "editor_form.h"
-#include "printing_qt.h"
-#include "qt_canvas.h"
-#include "serial_port.h"
+#include "ide/editor_form.h"
+#include "platform/posix/serial_port.h"
+#include "platform/qt/printing_qt.h"
+#include "platform/qt/qt_canvas.h"
 
 class QAction;
 
@@ -79,13 +78,13 @@ class MainWindow : public QMainWindow, public ide::Platform {
   void AcceptDrops() override;
   void CloseWindow() override;
   void MenusChanged() override;
-  std::optional<ide::Bitmap> LoadBitmap(const std::string& path) override;
+  std::optional<rom::Bitmap> LoadBitmap(const std::string& path) override;
   void ShowModal(ide::TInfoForm& form) override;
   void ShowModal(ide::TComForm& form) override;
   void ShowModal(ide::TAboutForm& form) override;
   void ProgressChanged(const ide::TProgressForm& form) override;
   void ShowInformation(const std::string& text) override;
-  build::SerialDevice& SerialPort() override;
+  serial::SerialDevice& SerialPort() override;
   ide::FindReplaceResult ShowModal(ide::TFindReplaceForm& form) override;
   bool ShowModal(ide::TPrintForm& form) override;
   void PrintStatusChanged(const ide::TPrintStatusForm& form) override;

@@ -1,4 +1,4 @@
-#include "printing_qt.h"
+#include "platform/qt/printing_qt.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -16,14 +16,13 @@
 #include <QSpinBox>
 #include <QTemporaryFile>
 #include <QVBoxLayout>
-
 #include <array>
 #include <cerrno>
 #include <cstdio>
 
-#include "files.h"
-#include "main_window.h"
-#include "qt_canvas.h"
+#include "builder/files.h"
+#include "platform/qt/main_window.h"
+#include "platform/qt/qt_canvas.h"
 
 namespace vorn_qt {
 namespace {
@@ -107,7 +106,7 @@ void QtPrinter::SetPrinterIndex(int index) {
 
 ide::Orientation QtPrinter::GetOrientation() {
   return printer_.pageLayout().orientation() == QPageLayout::Landscape ? ide::Orientation::landscape
-                                                                      : ide::Orientation::portrait;
+                                                                       : ide::Orientation::portrait;
 }
 
 void QtPrinter::SetOrientation(ide::Orientation orientation) {
@@ -152,7 +151,7 @@ bool QtPrinter::OpenPdfFile() {
   QTemporaryFile partial(directory + "/.vorn-print-XXXXXX");
   partial.setAutoRemove(false);
   if (!partial.open()) {
-    platform_.ShowError(build::FileError{pdf_file_, errno}.Message());
+    platform_.ShowError(builder::FileError{pdf_file_, errno}.Message());
     return false;
   }
   pdf_partial_file_ = partial.fileName().toLocal8Bit().toStdString();
@@ -177,7 +176,7 @@ void QtPrinter::EndDoc() {
   if (!IsPdf() || std::rename(pdf_partial_file_.c_str(), pdf_file_.c_str()) == 0) return;
   int error = errno;
   std::remove(pdf_partial_file_.c_str());
-  platform_.ShowError(build::FileError{pdf_file_, error}.Message());
+  platform_.ShowError(builder::FileError{pdf_file_, error}.Message());
 }
 
 void QtPrinter::Abort() {
@@ -308,8 +307,8 @@ ide::Printer& MainWindow::SystemPrinter() { return printer_; }
 
 std::optional<std::string> MainWindow::ChoosePdfFile() {
   const std::string& current = form_->CurrentFileName();
-  return SaveFileDialog({kPdfDialogTitle, kPdfFilter, kPdfExtension, build::DirectoryOf(current),
-                         build::FilePart(build::ChangeExt(current, kPdfExtension)), false});
+  return SaveFileDialog({kPdfDialogTitle, kPdfFilter, kPdfExtension, builder::DirectoryOf(current),
+                         builder::FilePart(builder::ChangeExt(current, kPdfExtension)), false});
 }
 
 }  // namespace vorn_qt

@@ -7,13 +7,12 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QStringList>
-
 #include <functional>
 #include <optional>
 #include <string>
 
-#include "platform.h"
-#include "printing.h"
+#include "ide/platform.h"
+#include "ide/printing.h"
 
 class QButtonGroup;
 class QComboBox;

@@ -1,4 +1,4 @@
-#include "qt_canvas.h"
+#include "platform/qt/qt_canvas.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -11,17 +11,25 @@ namespace {
 QColor Color(ide::SystemColor color) {
   const QPalette palette = QApplication::palette();
   switch (color) {
-    case ide::SystemColor::window: return palette.color(QPalette::Base);
-    case ide::SystemColor::window_text: return palette.color(QPalette::Text);
-    case ide::SystemColor::highlight: return palette.color(QPalette::Highlight);
-    case ide::SystemColor::highlight_text: return palette.color(QPalette::HighlightedText);
-    case ide::SystemColor::button_shadow: return palette.color(QPalette::Dark);
-    case ide::SystemColor::button_highlight: return palette.color(QPalette::Light);
+    case ide::SystemColor::window:
+      return palette.color(QPalette::Base);
+    case ide::SystemColor::window_text:
+      return palette.color(QPalette::Text);
+    case ide::SystemColor::highlight:
+      return palette.color(QPalette::Highlight);
+    case ide::SystemColor::highlight_text:
+      return palette.color(QPalette::HighlightedText);
+    case ide::SystemColor::button_shadow:
+      return palette.color(QPalette::Dark);
+    case ide::SystemColor::button_highlight:
+      return palette.color(QPalette::Light);
   }
   return Qt::black;
 }
 
-QRect ToQRect(const ide::Rect& rect) { return QRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top); }
+QRect ToQRect(const ide::Rect& rect) {
+  return QRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+}
 
 }  // namespace
 

@@ -6,7 +6,7 @@
 #include <QImage>
 #include <QWidget>
 
-#include "canvas.h"
+#include "ide/canvas.h"
 
 namespace vorn_qt {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "messages.h"
-#include "test_support.h"
+#include "compiler/messages.h"
+#include "tests/compiler/test_support.h"
 
 namespace {
 
@@ -52,8 +52,7 @@ TEST(ConBlock, EnumerationsAndDefinitions) {
       {"CON #0, A, B\n  C[2], D\n",
        {"TYPE: 4A   VALUE: 00000000   NAME: A", "TYPE: 4A   VALUE: 00000001   NAME: B",
         "TYPE: 4A   VALUE: 00000002   NAME: C", "TYPE: 4A   VALUE: 00000004   NAME: D"}},
-      {"CON #5, A\nCON B\n",
-       {"TYPE: 4A   VALUE: 00000005   NAME: A", "TYPE: 4A   VALUE: 00000000   NAME: B"}},
+      {"CON #5, A\nCON B\n", {"TYPE: 4A   VALUE: 00000005   NAME: A", "TYPE: 4A   VALUE: 00000000   NAME: B"}},
       {"CON\n\n  X = $100, Y = 1.5\n",
        {"TYPE: 4A   VALUE: 00000100   NAME: X", "TYPE: 4B   VALUE: 3FC00000   NAME: Y"}},
       // A forward reference resolves in pass 2, after the method symbols of pass 1.
@@ -61,8 +60,7 @@ TEST(ConBlock, EnumerationsAndDefinitions) {
        {"TYPE: 4A   VALUE: 00000002   NAME: B", "TYPE: 5B   VALUE: 00000001   NAME: MAIN",
         "TYPE: 4A   VALUE: 00000003   NAME: A"}},
       // An unresolved "#" suspends the enumeration in pass 1 only.
-      {"CON #N, E\nCON N = 7\n",
-       {"TYPE: 4A   VALUE: 00000007   NAME: N", "TYPE: 4A   VALUE: 00000007   NAME: E"}},
+      {"CON #N, E\nCON N = 7\n", {"TYPE: 4A   VALUE: 00000007   NAME: N", "TYPE: 4A   VALUE: 00000007   NAME: E"}},
       // Pass 2 evaluates A = B again and finds the value pass 1 gave it.
       {"CON A = B, A = 2\nCON B = 2\n", {"TYPE: 4A   VALUE: 00000002   NAME: A"}},
   };
@@ -118,10 +116,8 @@ TEST(ObjBlock, InstanceCounts) {
     CompileRun run(WithPub("OBJ x" + c.count + " : \"c\"\n"), c.dat_only);
     run.Pass1();
     EXPECT_EQ(run.Message(), c.message);
-    if (c.message[0])
-      EXPECT_EQ(run.Marked(), c.marked);
-    else
-      EXPECT_EQ(run.data().ObjLength, c.obj_length);
+    if (c.message[0]) EXPECT_EQ(run.Marked(), c.marked);
+    else EXPECT_EQ(run.data().ObjLength, c.obj_length);
   }
 }
 
@@ -164,8 +160,7 @@ bool CompileWithChild(const std::string& source, const std::string& child_source
 
 TEST(ObjBlock, SymbolsIndexTheirFirstEntryAndFile) {
   std::string listing;
-  ASSERT_TRUE(
-      CompileWithChild(WithPub("OBJ a : \"one\"\n  b[2] : \"two\"\n  c : \"one\"\n"), "PUB go\n", listing))
+  ASSERT_TRUE(CompileWithChild(WithPub("OBJ a : \"one\"\n  b[2] : \"two\"\n  c : \"one\"\n"), "PUB go\n", listing))
       << GetCompilerData()->ErrorMessage;
   for (const char* line : {"TYPE: 57   VALUE: 00000002   NAME: A\r", "TYPE: 57   VALUE: 00000103   NAME: B\r",
                            "TYPE: 57   VALUE: 00000005   NAME: C\r"})
@@ -216,9 +211,8 @@ TEST(DatFiles, ThirtyThirdDistinctNameFails) {
 }
 
 TEST(DevBlock, ListsAndErrors) {
-  const std::string lists = "DEV PRECOMPILE \"a\"\n\n  ARCHIVE \"b\"\n" +
-                            NumberedLines("  PRECOMPILE \"f#\"", 31) + NumberedLines("  ARCHIVE \"f#\"", 31) +
-                            "  PRECOMPILE \"a\"\n";
+  const std::string lists = "DEV PRECOMPILE \"a\"\n\n  ARCHIVE \"b\"\n" + NumberedLines("  PRECOMPILE \"f#\"", 31) +
+                            NumberedLines("  ARCHIVE \"f#\"", 31) + "  PRECOMPILE \"a\"\n";
   CompileRun run(WithPub(lists));
   EXPECT_TRUE(run.Pass1()) << run.Message();
   ExpectErrors({
@@ -336,8 +330,7 @@ TEST(ClockCheck, WithoutConBlockErrorsMarkTheEndOfTheSource) {
   const std::string source = WithPub("VAR LONG _CLKMODE\n");
   CompileRun run(source);
   EXPECT_FALSE(run.Both());
-  EXPECT_EQ(run.Message(),
-            compiler::msg_symbols_clkmode_clkfreq_xinfreq_can_only_be_used_as_integer_constants);
+  EXPECT_EQ(run.Message(), compiler::msg_symbols_clkmode_clkfreq_xinfreq_can_only_be_used_as_integer_constants);
   EXPECT_EQ(run.data().ErrorStart, source.size());
   EXPECT_EQ(run.data().ErrorFinish, source.size());
 }

@@ -1,14 +1,14 @@
-#include "const_expr.h"
+#include "compiler/const_expr.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "error.h"
-#include "messages.h"
-#include "state.h"
-#include "types.h"
+#include "compiler/error.h"
+#include "compiler/messages.h"
+#include "compiler/state.h"
+#include "compiler/types.h"
 
 namespace {
 
@@ -156,11 +156,8 @@ TEST_F(ConstExpr, FloatingPointExpressions) {
   };
   for (const IntCase& c : cases) ExpectValue(c.text, c.value, true);
   const IntCase conversions[] = {
-      {"ROUND(2.5)", 3},
-      {"ROUND(-2.5)", static_cast<uint32_t>(-3)},
-      {"TRUNC(-2.7)", static_cast<uint32_t>(-2)},
-      {"ROUND(0.49)", 0},
-      {"ROUND(FLOAT(7) / 2.0) * 2", 8},
+      {"ROUND(2.5)", 3},  {"ROUND(-2.5)", static_cast<uint32_t>(-3)}, {"TRUNC(-2.7)", static_cast<uint32_t>(-2)},
+      {"ROUND(0.49)", 0}, {"ROUND(FLOAT(7) / 2.0) * 2", 8},
   };
   for (const IntCase& c : conversions) ExpectValue(c.text, c.value, false);
   EXPECT_EQ(Resolve("ROUND(1.5)", 0, true).value, 2u) << "ROUND gives an integer term";
@@ -219,14 +216,10 @@ TEST_F(ConstExpr, UndefinedNamesStoreZeroFromThenOn) {
     bool is_float;
   };
   const Case cases[] = {
-      {"later + 1", 0, false},
-      {"later / 0", 0, false},        // nothing is computed, so nothing faults
-      {"later ? 5 : 9", 9, false},    // conditionals still select
-      {"1 ? 2 * 3 : later", 6, false},  // computed before the name was read
-      {"later + 1.5", 0, true},
-      {"later#K + 1", 0, false},
-      {"@later", 0, false},
-      {"FLOAT(later) + 0.5", 0, true},
+      {"later + 1", 0, false},         {"later / 0", 0, false},  // nothing is computed, so nothing faults
+      {"later ? 5 : 9", 9, false},                               // conditionals still select
+      {"1 ? 2 * 3 : later", 6, false},                           // computed before the name was read
+      {"later + 1.5", 0, true},        {"later#K + 1", 0, false}, {"@later", 0, false}, {"FLOAT(later) + 0.5", 0, true},
   };
   for (const Case& c : cases) {
     const Outcome out = Resolve(c.text, kLater);
@@ -252,9 +245,9 @@ TEST_F(ConstExpr, DatLabelsRegistersAndHere) {
     uint8_t flags;
     uint32_t value;
   } cases[] = {
-      {"COGLBL", kAsm, 0x40},        {"COGLBL", 0, 0x123},   {"@COGLBL", kAsm, 0x123},
-      {"HUBLBL", kAsm, 0x456},       {"HUBLBL", 0, 0x456},   {"RESLBL + 4", kAsm, 0x84},
-      {"@RESLBL", kAsm, 0x10},       {":loop", kAsm, 0x10},  {"OUTA", kAsm, 8},
+      {"COGLBL", kAsm, 0x40},  {"COGLBL", 0, 0x123},  {"@COGLBL", kAsm, 0x123},
+      {"HUBLBL", kAsm, 0x456}, {"HUBLBL", 0, 0x456},  {"RESLBL + 4", kAsm, 0x84},
+      {"@RESLBL", kAsm, 0x10}, {":loop", kAsm, 0x10}, {"OUTA", kAsm, 8},
   };
   for (const auto& c : cases) ExpectValue(c.text, c.value, false, c.flags);
   ExpectError("RESLBL", msg_expected_a_constant_unary_operator_or_left, "RESLBL", 0);

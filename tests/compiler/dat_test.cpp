@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "test_support.h"
+#include "tests/compiler/test_support.h"
 
 namespace {
 
@@ -243,10 +243,10 @@ TEST(Dat, AdversarialTextsEndWithAnError) {
 
 // Random lines from assembler vocabulary must never crash, hang or pass silently wrong.
 TEST(Dat, RandomTextGivesResultOrMessage) {
-  const char* words[] = {"ORG",  "ORGH", "ORGF", "RES", "FIT", "BYTE", "WORD", "LONG", "MOV",  "JMP",
-                         "REP",  "LOC",  "CALLD", "#",  "##",  "@",    "@@",   ",",    "[",    "]",
-                         "PTRA", "++",   "--",   "WC",  "WZ",  "$",    "$FFFFFFFF", "$1000", "4", "x",
-                         ":y",   "\n",   "IF_Z", "(",   ")",   "-",    "\"s\"", "FILE", "NOP", "1.5"};
+  const char* words[] = {"ORG",  "ORGH", "ORGF",  "RES", "FIT", "BYTE", "WORD",      "LONG",  "MOV", "JMP",
+                         "REP",  "LOC",  "CALLD", "#",   "##",  "@",    "@@",        ",",     "[",   "]",
+                         "PTRA", "++",   "--",    "WC",  "WZ",  "$",    "$FFFFFFFF", "$1000", "4",   "x",
+                         ":y",   "\n",   "IF_Z",  "(",   ")",   "-",    "\"s\"",     "FILE",  "NOP", "1.5"};
   std::mt19937 random(6);
   for (int i = 0; i < 400; ++i) {
     std::string lines;

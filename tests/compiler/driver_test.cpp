@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "test_support.h"
+#include "tests/compiler/test_support.h"
 
 using test_support::CompileRun;
 
@@ -42,8 +42,7 @@ TEST(CompilerDriver, AFailedPassIsFollowedByACleanOne) {
 
 TEST(CompilerDriver, ThirtyThreeSubObjectsFailInPassOne) {
   std::string source = "PUB main\nOBJ\n";
-  for (int i = 0; i < 33; ++i)
-    source += "  o" + std::to_string(i) + " : \"file" + std::to_string(i) + "\"\n";
+  for (int i = 0; i < 33; ++i) source += "  o" + std::to_string(i) + " : \"file" + std::to_string(i) + "\"\n";
   CompileRun run(source);
   EXPECT_FALSE(run.Pass1());
   EXPECT_EQ(run.Message(), "Limit of 32 unique objects exceeded");

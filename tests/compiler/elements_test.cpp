@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "error.h"
-#include "floats.h"
-#include "state.h"
-#include "types.h"
+#include "compiler/error.h"
+#include "compiler/floats.h"
+#include "compiler/state.h"
+#include "compiler/types.h"
 
 namespace {
 
@@ -16,20 +16,34 @@ using namespace compiler;
 
 std::string TypeName(uint8_t type) {
   switch (type) {
-    case type_undefined: return "undefined";
-    case type_con: return "con";
-    case type_con_float: return "float";
-    case type_end: return "end";
-    case type_comma: return "comma";
-    case type_here: return "here";
-    case type_dot: return "dot";
-    case type_dotdot: return "dotdot";
-    case type_equal: return "equal";
-    case type_binary: return "binary";
-    case type_unary: return "unary";
-    case type_block: return "block";
-    case type_asm_inst: return "inst";
-    default: return "type" + std::to_string(type);
+    case type_undefined:
+      return "undefined";
+    case type_con:
+      return "con";
+    case type_con_float:
+      return "float";
+    case type_end:
+      return "end";
+    case type_comma:
+      return "comma";
+    case type_here:
+      return "here";
+    case type_dot:
+      return "dot";
+    case type_dotdot:
+      return "dotdot";
+    case type_equal:
+      return "equal";
+    case type_binary:
+      return "binary";
+    case type_unary:
+      return "unary";
+    case type_block:
+      return "block";
+    case type_asm_inst:
+      return "inst";
+    default:
+      return "type" + std::to_string(type);
   }
 }
 
@@ -243,8 +257,8 @@ TEST(ElementReader, ArbitraryBytesGiveAnElementOrAnError) {
 }
 
 TEST(ElementReader, ComputeColumnCountsTabsToMultiplesOfEight) {
-  const std::pair<std::string, uint32_t> cases[] = {
-      {"x", 1}, {"  x", 3}, {"\tx", 9}, {"ab\tx", 9}, {"abcdefgh\tx", 17}, {"q\n\t x", 10}};
+  const std::pair<std::string, uint32_t> cases[] = {{"x", 1},     {"  x", 3},          {"\tx", 9},
+                                                    {"ab\tx", 9}, {"abcdefgh\tx", 17}, {"q\n\t x", 10}};
   for (const auto& [source, column] : cases) {
     Reader reader(source);
     Element e;

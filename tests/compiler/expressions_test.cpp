@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "messages.h"
-#include "method_code.h"
-#include "test_support.h"
+#include "compiler/messages.h"
+#include "tests/compiler/method_code.h"
+#include "tests/compiler/test_support.h"
 
 namespace {
 
@@ -136,7 +136,8 @@ TEST(Expressions, MethodPointerLimit) {
   test_support::CompileRun run(source + "PRI q\n  RESULT := @p63\n");
   ASSERT_TRUE(run.Both()) << run.Message();
   EXPECT_TRUE(method_code::HasCode(method_code::MethodCode(run, 65), {0xD8, 0xDB, 0x3F, 0x90, 0xD4}));
-  method_code::ExpectErrors({{source + "PRI q\n  RESULT := @p64\n", msg_subroutine_pointed_to_must_be_1st_63rd_pub_pri, "p64"}});
+  method_code::ExpectErrors(
+      {{source + "PRI q\n  RESULT := @p64\n", msg_subroutine_pointed_to_must_be_1st_63rd_pub_pri, "p64"}});
 }
 
 std::string ManyStrings(int count) {
@@ -145,9 +146,7 @@ std::string ManyStrings(int count) {
   return body;
 }
 
-std::string DeepParentheses(int depth) {
-  return "  x := " + std::string(depth, '(') + "1" + std::string(depth, ')');
-}
+std::string DeepParentheses(int depth) { return "  x := " + std::string(depth, '(') + "1" + std::string(depth, ')'); }
 
 // Each index is passed over before it is compiled, so nesting them must stay bounded.
 std::string NestedIndices(int depth) {
@@ -195,10 +194,10 @@ TEST(Expressions, Errors) {
   });
   test_support::CompileRun eight_deep(WithLocals(NestedIndices(8)));
   EXPECT_TRUE(eight_deep.Both()) << eight_deep.Message();
-  method_code::ExpectCodes({{WithLocals("  ~x(1,2,3,4,5,6,7,8,9,10,11,12,13,14,15)"),
-                             {0xC9, 0x54, 0x55, 0x02, 0x55, 0x03, 0x55, 0x04, 0x55, 0x05, 0x55, 0x06, 0x55,
-                              0x07, 0x55, 0x08, 0x55, 0x09, 0x55, 0x0A, 0x55, 0x0B, 0x55, 0x0C, 0x55, 0x0D,
-                              0x55, 0x0E, 0x55, 0x0F, 0x89, 0xD3, 0xD4}}});
+  method_code::ExpectCodes(
+      {{WithLocals("  ~x(1,2,3,4,5,6,7,8,9,10,11,12,13,14,15)"),
+        {0xC9, 0x54, 0x55, 0x02, 0x55, 0x03, 0x55, 0x04, 0x55, 0x05, 0x55, 0x06, 0x55, 0x07, 0x55, 0x08, 0x55,
+         0x09, 0x55, 0x0A, 0x55, 0x0B, 0x55, 0x0C, 0x55, 0x0D, 0x55, 0x0E, 0x55, 0x0F, 0x89, 0xD3, 0xD4}}});
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "floats.h"
+#include "compiler/floats.h"
 
 #include <gtest/gtest.h>
 
@@ -84,19 +84,19 @@ TEST(Floats, RoundAndTrunc) {
     int32_t round, trunc;
   };
   const Case cases[] = {
-      {0x40200000, true, 3, 2},                     // 2.5
-      {0xC0200000, true, -3, -2},                   // -2.5
-      {0xC02CCCCD, true, -3, -2},                   // -2.7
-      {0x3EFAE148, true, 0, 0},                     // 0.49
-      {0x3F000000, true, 1, 0},                     // 0.5
-      {0xBF000000, true, -1, 0},                    // -0.5
-      {0x80000000, true, 0, 0},                     // -0.0
-      {0x00000001, true, 0, 0},                     // subnormal
-      {0x4EFFFFFF, true, 2147483520, 2147483520},   // largest below 2^31
+      {0x40200000, true, 3, 2},                    // 2.5
+      {0xC0200000, true, -3, -2},                  // -2.5
+      {0xC02CCCCD, true, -3, -2},                  // -2.7
+      {0x3EFAE148, true, 0, 0},                    // 0.49
+      {0x3F000000, true, 1, 0},                    // 0.5
+      {0xBF000000, true, -1, 0},                   // -0.5
+      {0x80000000, true, 0, 0},                    // -0.0
+      {0x00000001, true, 0, 0},                    // subnormal
+      {0x4EFFFFFF, true, 2147483520, 2147483520},  // largest below 2^31
       {0xCEFFFFFF, true, -2147483520, -2147483520},
-      {0x4F000000, false, 0, 0},                    // 2^31
-      {0xCF000000, false, 0, 0},                    // -2^31
-      {0x7F800000, false, 0, 0},                    // infinity bits
+      {0x4F000000, false, 0, 0},  // 2^31
+      {0xCF000000, false, 0, 0},  // -2^31
+      {0x7F800000, false, 0, 0},  // infinity bits
   };
   for (const Case& c : cases) {
     int32_t rounded = 0, truncated = 0;
@@ -116,11 +116,9 @@ TEST(Floats, CompareIsTheSignOfTheDifference) {
     int sign;
   };
   const Case cases[] = {
-      {kOne, 0x40000000, true, -1},
-      {0x40000000, kOne, true, 1},
-      {0xC0000000, 0xC0000000, true, 0},
-      {0x80000000, 0, true, 0},                  // -0 equals +0
-      {0x7F61B1E6, 0xFF61B1E6, false, 0},        // 3e38 > -3e38 overflows
+      {kOne, 0x40000000, true, -1},       {0x40000000, kOne, true, 1},
+      {0xC0000000, 0xC0000000, true, 0},  {0x80000000, 0, true, 0},  // -0 equals +0
+      {0x7F61B1E6, 0xFF61B1E6, false, 0},                            // 3e38 > -3e38 overflows
   };
   for (const Case& c : cases) {
     int sign = 2;

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "test_support.h"
+#include "tests/compiler/test_support.h"
 
 namespace {
 
@@ -117,9 +117,7 @@ TEST(Instructions, OperandClasses) {
 }
 
 TEST(Instructions, HubModeUsesHubOffsets) {
-  ExpectEncodings({{" LONG 0\n JMP @t\nt", {0, 0xFD900000}},
-                   {" BYTE 1\n MOV 4, 8", {0x00020201, 0xF6}}},
-                  "");
+  ExpectEncodings({{" LONG 0\n JMP @t\nt", {0, 0xFD900000}}, {" BYTE 1\n MOV 4, 8", {0x00020201, 0xF6}}}, "");
 }
 
 struct Refused {

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "error.h"
-#include "messages.h"
-#include "state.h"
-#include "test_support.h"
+#include "compiler/error.h"
+#include "compiler/messages.h"
+#include "compiler/state.h"
+#include "tests/compiler/test_support.h"
 
 namespace {
 
@@ -18,9 +18,7 @@ using compiler::State;
 class OutputChannel : public ::testing::Test {
  protected:
   void SetUp() override { compiler::SetOutput(buffer_.data(), uint32_t(buffer_.size())); }
-  std::string Text() const {
-    return {reinterpret_cast<const char*>(buffer_.data()), State().output.out_length};
-  }
+  std::string Text() const { return {reinterpret_cast<const char*>(buffer_.data()), State().output.out_length}; }
   template <typename Write>
   std::string Written(Write write) {
     SetUp();
@@ -32,8 +30,8 @@ class OutputChannel : public ::testing::Test {
 
 TEST_F(OutputChannel, DecimalIsSevenCharactersWithThousandsSeparator) {
   const std::pair<uint32_t, const char*> cases[] = {
-      {0, "      0"},     {7, "      7"},     {999, "    999"},   {1000, "  1,000"},
-      {1234, "  1,234"},  {10005, " 10,005"},  {100000, "100,000"}, {524288, "524,288"},
+      {0, "      0"},    {7, "      7"},     {999, "    999"},    {1000, "  1,000"},
+      {1234, "  1,234"}, {10005, " 10,005"}, {100000, "100,000"}, {524288, "524,288"},
   };
   for (const auto& [value, text] : cases) EXPECT_EQ(Written([v = value] { compiler::OutDec(v); }), text) << value;
 }
@@ -95,8 +93,7 @@ struct DocCase {
 TEST(Documentation, LayoutOfHeaderInterfaceSizesAndDetails) {
   const std::string header = "Object \"Demo.lumo\" Interface:\r\r";
   const DocCase cases[] = {
-      {"no documentation comments",
-       "CON x = 1\nVAR long v[9]\nPUB go ( a ,b ) : ok | t\nPUB stop\nPRI hidden\n", false,
+      {"no documentation comments", "CON x = 1\nVAR long v[9]\nPUB go ( a ,b ) : ok | t\nPUB stop\nPRI hidden\n", false,
        header + "PUB  go(a, b) : ok\rPUB  stop\r\rProgram:  #P Longs\rVariable:      16 Longs\r"},
       {"head and method comments",
        "'' Demo object\n{{ Second\nline}}\nCON x = 1\nPUB go ( a ,b ) : ok | t\n'' starts it\nPUB stop\n"

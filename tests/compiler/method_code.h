@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "test_support.h"
+#include "tests/compiler/test_support.h"
 
 namespace method_code {
 

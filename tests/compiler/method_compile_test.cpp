@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "messages.h"
-#include "method_code.h"
-#include "test_support.h"
+#include "compiler/messages.h"
+#include "tests/compiler/method_code.h"
+#include "tests/compiler/test_support.h"
 
 namespace {
 
@@ -84,9 +84,14 @@ TEST(MethodCompile, ArbitraryBodiesNeverCrash) {
       size_t at = random() % body.size();
       char c = alphabet[random() % alphabet.size()];
       switch (random() % 3) {
-        case 0: body[at] = c; break;
-        case 1: body.insert(at, 1, c); break;
-        default: body.erase(at, 1);
+        case 0:
+          body[at] = c;
+          break;
+        case 1:
+          body.insert(at, 1, c);
+          break;
+        default:
+          body.erase(at, 1);
       }
     }
     CompileRun run(body);

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "messages.h"
-#include "test_support.h"
+#include "compiler/messages.h"
+#include "tests/compiler/test_support.h"
 
 namespace {
 
@@ -101,12 +101,9 @@ TEST(MethodScan, Errors) {
       {"PUB f | add\n", compiler::msg_expected_a_unique_variable_name, "add"},
       {"PUB f | a b\n", compiler::msg_expected_comma_or_end_of_line, "b"},
       {"PUB f | a[2\n", compiler::msg_expected_rightb, "\r"},
-      {"PUB f" + Parameters(16) + "\n", compiler::msg_limit_of_15_parameters_plus_local_variables_exceeded,
-       "p15"},
-      {"PUB f" + Parameters(14) + " | a[2]\n",
-       compiler::msg_limit_of_15_parameters_plus_local_variables_exceeded, "2"},
-      {"PUB f" + Parameters(14) + " | a, b\n",
-       compiler::msg_limit_of_15_parameters_plus_local_variables_exceeded, "b"},
+      {"PUB f" + Parameters(16) + "\n", compiler::msg_limit_of_15_parameters_plus_local_variables_exceeded, "p15"},
+      {"PUB f" + Parameters(14) + " | a[2]\n", compiler::msg_limit_of_15_parameters_plus_local_variables_exceeded, "2"},
+      {"PUB f" + Parameters(14) + " | a, b\n", compiler::msg_limit_of_15_parameters_plus_local_variables_exceeded, "b"},
       {"PUB f | a[-1]\n", compiler::msg_limit_of_15_parameters_plus_local_variables_exceeded, "-1"},
       {"PRI f\n", compiler::msg_no_pub_routines_found, ""},
   };

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "error.h"
-#include "messages.h"
-#include "state.h"
-#include "test_support.h"
+#include "compiler/error.h"
+#include "compiler/messages.h"
+#include "compiler/state.h"
+#include "tests/compiler/test_support.h"
 
 namespace {
 
@@ -102,9 +102,7 @@ class ObjectImage : public ::testing::Test {
 
   Bytes Obj() const { return {data_.Obj, data_.Obj + data_.ObjLength}; }
   uint32_t ObjLong(uint32_t at) const { return GetLong(data_.Obj + at); }
-  std::string Listing() const {
-    return {reinterpret_cast<const char*>(list_.data()), State().output.out_length};
-  }
+  std::string Listing() const { return {reinterpret_cast<const char*>(list_.data()), State().output.out_length}; }
 
   CompilerData& data_ = Data();
   Bytes list_;
@@ -321,7 +319,12 @@ TEST_F(ObjectImage, InvalidSubObjectImagesAreRejectedByName) {
       {"empty", {}},
       {"three bytes summing to 0x30", {0x10, 0x10, 0x10}},
       {"header without checksum byte", {0x30, 0, 0, 0}},
-      {"checksum off by one", [&] { Bytes b = good; ++b[checksum_at]; return b; }()},
+      {"checksum off by one",
+       [&] {
+         Bytes b = good;
+         ++b[checksum_at];
+         return b;
+       }()},
       {"variable size bit 13", Resummed(WithHeaderLong(good, 0, 0x2000 | 2 << 16), checksum_at)},
       {"code length bit 29", Resummed(WithHeaderLong(good, 0, 0x20020000), checksum_at)},
       {"code length past the image", Resummed(WithHeaderLong(good, 0, 3 << 16), checksum_at)},
@@ -347,8 +350,8 @@ TEST_F(ObjectImage, InvalidSubObjectImagesAreRejectedByName) {
 }
 
 TEST_F(ObjectImage, ImportEntersPublishedNamesWithTheFileSuffix) {
-  Bytes list = {'S', 'T', 'A', 'R', 'T', 0x02, 'S', 't', 'o', 'p', 0x00, 'K', 0x10, 0x78, 0x56, 0x34, 0x12,
-                'F', 0x11, 0x00, 0x00, 0x80, 0x3F};
+  Bytes list = {'S',  'T',  'A',  'R',  'T',  0x02, 'S',  't',  'o',  'p',  0x00, 'K',
+                0x10, 0x78, 0x56, 0x34, 0x12, 'F',  0x11, 0x00, 0x00, 0x80, 0x3F};
   LoadSubObjects({MakeImage(MakeBody(32, 0), 0), MakeImage(MakeBody(32, 0), 0, list)});
   ASSERT_EQ(Raised(compiler::ImportObjects), "");
   EXPECT_EQ(Listing(),

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "messages.h"
-#include "method_code.h"
-#include "test_support.h"
+#include "compiler/messages.h"
+#include "tests/compiler/method_code.h"
+#include "tests/compiler/test_support.h"
 
 namespace {
 
@@ -103,7 +103,7 @@ TEST(Operands, BranchOperandLengths) {
   auto body_of = [](int bytes) {
     int threes = bytes % 4 ? 4 - bytes % 4 : 0;
     std::string body;
-    for (int i = 0; i < threes; ++i) body += "    x := 100\n";           // 55 64 91
+    for (int i = 0; i < threes; ++i) body += "    x := 100\n";                     // 55 64 91
     for (int i = 0; i < (bytes - 3 * threes) / 4; ++i) body += "    x := 1000\n";  // 59 03 E8 91
     return body;
   };

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "error.h"
-#include "state.h"
-#include "types.h"
+#include "compiler/error.h"
+#include "compiler/state.h"
+#include "compiler/types.h"
 
 namespace {
 

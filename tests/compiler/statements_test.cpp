@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "messages.h"
-#include "method_code.h"
-#include "test_support.h"
+#include "compiler/messages.h"
+#include "tests/compiler/method_code.h"
+#include "tests/compiler/test_support.h"
 
 namespace {
 
@@ -39,14 +39,12 @@ TEST(Statements, LoopExits) {
   method_code::ExpectCodes({
       // NEXT at the loop's top counts as behind it
       {"PUB f\n  REPEAT\n    NEXT\n", {0xC2, 0x02, 0xC2, 0x04, 0xD4}},
-      {"PUB f\n  REPEAT 10\n    QUIT\n    NEXT\n",
-       {0x55, 0x0A, 0xC7, 0x06, 0xC5, 0x04, 0xC1, 0x00, 0xC8, 0x06, 0xD4}},
+      {"PUB f\n  REPEAT 10\n    QUIT\n    NEXT\n", {0x55, 0x0A, 0xC7, 0x06, 0xC5, 0x04, 0xC1, 0x00, 0xC8, 0x06, 0xD4}},
       // a closing WHILE moves NEXT's target forward after the first run
       {"PUB f | x\n  REPEAT\n    NEXT\n    x++\n  WHILE x\n", {0xC1, 0x02, 0x99, 0x14, 0x89, 0xC6, 0x07, 0xD4}},
       {"PUB f | x\n  REPEAT UNTIL x\n    x++\n", {0x89, 0xC5, 0x04, 0x99, 0x14, 0xC2, 0x07, 0xD4}},
       {"PUB f | x\n  REPEAT x\n", {0x89, 0xC7, 0x02, 0xC8, 0x02, 0xD4}},
-      {"PUB f | i\n  REPEAT i FROM 0 TO 9\n",
-       {0xBD, 0x10, 0x53, 0x99, 0x02, 0x55, 0x09, 0x54, 0x99, 0x04, 0xD4}},
+      {"PUB f | i\n  REPEAT i FROM 0 TO 9\n", {0xBD, 0x10, 0x53, 0x99, 0x02, 0x55, 0x09, 0x54, 0x99, 0x04, 0xD4}},
   });
   CompileRun run("PUB f | i\n  REPEAT i FROM 1 TO 10\n    CASE i\n      1: QUIT\n      2: NEXT\n");
   ASSERT_TRUE(run.Both()) << run.Message();
@@ -82,13 +80,13 @@ TEST(Statements, Limits) {
   CompileRun eight(Nested({"IF x", "REPEAT", "CASE x", "1:", "REPEAT 3", "IFNOT x", "REPEAT x FROM 1 TO 2", "IF x"}));
   EXPECT_TRUE(eight.Both()) << eight.Message();
   method_code::ExpectErrors({
-      {"PUB f | x\n  IF x\n    x := 1\n" + elseifs + "  ELSEIF x\n", msg_limit_of_16_elseif_elseifnots_exceeded,
-       ""},
+      {"PUB f | x\n  IF x\n    x := 1\n" + elseifs + "  ELSEIF x\n", msg_limit_of_16_elseif_elseifnots_exceeded, ""},
       {CaseItems(65), msg_limit_of_64_cases_exceeded, "64"},
       {Nested({"CASE x", "1:", "CASE x", "1:", "CASE x", "1:", "CASE x"}), msg_blocknest_stack_overflow, ""},
       {Nested({"IF x", "IF x", "IF x", "IF x", "IF x", "IF x", "IF x", "IF x", "IF x"}),
        msg_limit_of_8_nested_blocks_exceeded, ""},
-      {Nested({"IF x", "IF x", "IF x", "IF x", "IF x", "IF x", "IF x", "IF x"}) + std::string(18, ' ') + "x := LOOKUP(x: 1)\n",
+      {Nested({"IF x", "IF x", "IF x", "IF x", "IF x", "IF x", "IF x", "IF x"}) + std::string(18, ' ') +
+           "x := LOOKUP(x: 1)\n",
        msg_limit_of_8_nested_blocks_exceeded, ""},
   });
 }

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "error.h"
-#include "messages.h"
-#include "state.h"
-#include "types.h"
+#include "compiler/error.h"
+#include "compiler/messages.h"
+#include "compiler/state.h"
+#include "compiler/types.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "compiler.h"
+#include "compiler/compiler.h"
 
 namespace test_support {
 
@@ -39,16 +39,10 @@ class CompileRun {
   // The message of the failed pass, or "" after success.
   std::string Message() const { return data_.Error ? data_.ErrorMessage : ""; }
   // The source text that the error marks.
-  std::string Marked() const {
-    return source_.substr(data_.ErrorStart, data_.ErrorFinish - data_.ErrorStart);
-  }
+  std::string Marked() const { return source_.substr(data_.ErrorStart, data_.ErrorFinish - data_.ErrorStart); }
   std::vector<uint8_t> Obj() const { return {data_.Obj, data_.Obj + data_.ObjLength}; }
-  std::string Listing() const {
-    return {reinterpret_cast<const char*>(data_.ListBuffer), data_.ListLength};
-  }
-  std::string Documentation() const {
-    return {reinterpret_cast<const char*>(data_.DocBuffer), data_.DocLength};
-  }
+  std::string Listing() const { return {reinterpret_cast<const char*>(data_.ListBuffer), data_.ListLength}; }
+  std::string Documentation() const { return {reinterpret_cast<const char*>(data_.DocBuffer), data_.DocLength}; }
   CompilerData& data() { return data_; }
 
  private:

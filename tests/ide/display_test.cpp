@@ -1,4 +1,4 @@
-#include "editor_support.h"
+#include "tests/ide/editor_support.h"
 
 namespace editor_test {
 namespace {

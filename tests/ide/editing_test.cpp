@@ -1,7 +1,7 @@
 #include <numeric>
 
-#include "editor_support.h"
-#include "gap_buffer.h"
+#include "ide/gap_buffer.h"
+#include "tests/ide/editor_support.h"
 
 namespace editor_test {
 namespace {
@@ -11,8 +11,8 @@ TEST(GapBuffer, KeepsTheTextWhereverTheGapMovesAndDropsWhenFull) {
   ide::GapBuffer buffer;
   buffer.Attach(storage.data(), 8, 0);
   for (uint8_t c : {'a', 'b', 'c', 'd'}) buffer.Insert(buffer.Length(), c);
-  buffer.Insert(1, 'X');     // gap moves down
-  buffer.Delete(3, 5);       // gap moves up: "cd" goes
+  buffer.Insert(1, 'X');  // gap moves down
+  buffer.Delete(3, 5);    // gap moves up: "cd" goes
   buffer.Insert(0, 'Y');
   std::string text;
   for (uint32_t p = 0; p < buffer.Length(); ++p) text += char(buffer.At(p));

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "editor_form.h"
+#include "ide/editor_form.h"
 
 namespace editor_test {
 
@@ -145,7 +145,8 @@ class EditorTest : public ::testing::Test {
   }
   std::string Text() {
     std::string text;
-    for (uint32_t p = 0; p < form.text.Length(); ++p) text += form.text.At(p) == ide::kCr ? '\n' : char(form.text.At(p));
+    for (uint32_t p = 0; p < form.text.Length(); ++p)
+      text += form.text.At(p) == ide::kCr ? '\n' : char(form.text.At(p));
     return text;
   }
   void Key(int key, ide::ShiftState shift = ide::shift_none) { form.KeyDown(key, shift); }

@@ -1,7 +1,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "editor_support.h"
+#include "tests/ide/editor_support.h"
 
 namespace editor_test {
 namespace {
@@ -121,7 +121,7 @@ TEST_F(EditorTest, AFailedSaveKeepsTheOldFileTheTextAndTheModifiedFlag) {
 TEST_F(EditorTest, SavingUntitledAsksForANameAndAboutOverwriting) {
   Key('S', shift_ctrl);  // the constructor's buffer has no name yet; FileNew gives one
   form.FileNew();
-  EXPECT_EQ(build::FilePart(form.current_file_name), "Untitled.lumo");
+  EXPECT_EQ(builder::FilePart(form.current_file_name), "Untitled.lumo");
   Type("x");
   std::string existing = WriteFile("taken.lumo", "old");
   platform.dialogs.clear();
@@ -158,7 +158,7 @@ TEST_F(EditorTest, StartingWithAnExistingFileMakesItTheTopFile) {
   EXPECT_EQ(platform.caption, "Vorn - <Top.lumo> Top.lumo");
   form.FormShow({(temp / "absent.lumo").string()});
   EXPECT_TRUE(form.top_file_name.empty());
-  EXPECT_EQ(build::FilePart(form.current_file_name), "Untitled.lumo");
+  EXPECT_EQ(builder::FilePart(form.current_file_name), "Untitled.lumo");
 }
 
 TEST_F(EditorTest, UnsavedChangesAreAskedAboutBeforeTheyAreLost) {
@@ -226,7 +226,7 @@ TEST_F(ViewModeTest, CtrlSInTheListingWritesTheLstFile) {
   Key('S', shift_ctrl);
   std::string on_disk;
   for (char c : Listing()) on_disk += c == '\n' ? std::string("\r\n") : std::string(1, c);
-  EXPECT_EQ(ReadFile(build::ChangeExt(source, "lst")), on_disk);
+  EXPECT_EQ(ReadFile(builder::ChangeExt(source, "lst")), on_disk);
   EXPECT_TRUE(platform.errors.empty());
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "editor_support.h"
+#include "tests/ide/editor_support.h"
 
 namespace {
 
@@ -36,7 +36,8 @@ class FindReplaceTest : public ::testing::Test {
   }
   std::string Text() {
     std::string text;
-    for (uint32_t p = 0; p < form.text.Length(); ++p) text += form.text.At(p) == ide::kCr ? '\n' : char(form.text.At(p));
+    for (uint32_t p = 0; p < form.text.Length(); ++p)
+      text += form.text.At(p) == ide::kCr ? '\n' : char(form.text.At(p));
     return text;
   }
   void Search(const std::string& find, bool word_only = false, const std::string& replace = "") {
@@ -67,8 +68,8 @@ TEST_F(FindReplaceTest, ControlsFollowTheSearchText) {
     bool find_and_all;
     bool word_only;
   };
-  for (const Case& c : {Case{"", false, false}, Case{"foo_1", true, true}, Case{"foo bar", true, false},
-                        Case{"a.b", true, false}}) {
+  for (const Case& c :
+       {Case{"", false, false}, Case{"foo_1", true, true}, Case{"foo bar", true, false}, Case{"a.b", true, false}}) {
     search.find_memo = c.find;
     search.UpdateControls();
     EXPECT_EQ(search.find_button.enabled, c.find_and_all) << c.find;
@@ -177,9 +178,10 @@ TEST_F(FindReplaceTest, EditMenuItems) {
     const char* shortcut;
     const char* hint;
   };
-  for (const Item& item : {Item{"EditFindReplaceItem", "&Find/Replace...", "Ctrl+F", "Perform initial or global find/replace"},
-                           Item{"EditFindItem", "Fin&d", "F3", "Perform subsequent find"},
-                           Item{"EditReplaceItem", "&Replace", "F4", "Perform subsequent replace"}}) {
+  for (const Item& item :
+       {Item{"EditFindReplaceItem", "&Find/Replace...", "Ctrl+F", "Perform initial or global find/replace"},
+        Item{"EditFindItem", "Fin&d", "F3", "Perform subsequent find"},
+        Item{"EditReplaceItem", "&Replace", "F4", "Perform subsequent replace"}}) {
     const ide::MenuItem* entry = form.main_menu.FindItem(item.name);
     ASSERT_NE(entry, nullptr) << item.name;
     EXPECT_EQ(entry->caption, item.caption);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "editor_support.h"
+#include "tests/ide/editor_support.h"
 
 namespace {
 
@@ -193,11 +193,11 @@ TEST_F(PrintingTest, ASelectionPrintsTheWholeLinesItTouches) {
     std::vector<std::string> lines;
     const char* usage;
   };
-  for (const Case& c : {Case{5, 10, {"two three"}, "1 Lines = 1 Page"},
-                        Case{2, 14, {"one", "two three"}, "2 Lines = 1 Page"},
-                        // Ending just past a carriage return leaves the next line out.
-                        Case{10, 19, {"two three", "four"}, "2 Lines = 1 Page"},
-                        Case{10, 20, {"two three", "four", "five"}, "3 Lines = 1 Page"}}) {
+  for (const Case& c :
+       {Case{5, 10, {"two three"}, "1 Lines = 1 Page"}, Case{2, 14, {"one", "two three"}, "2 Lines = 1 Page"},
+        // Ending just past a carriage return leaves the next line out.
+        Case{10, 19, {"two three", "four"}, "2 Lines = 1 Page"},
+        Case{10, 20, {"two three", "four", "five"}, "3 Lines = 1 Page"}}) {
     printer.pages.clear();
     Select(c.start, c.end);
     form.DoPrint();
@@ -216,8 +216,8 @@ TEST_F(PrintingTest, OkayNeedsACharacterAndALineToFit) {
     int font_size, sections, page_height;
     bool okay;
   };
-  for (const Case& c : {Case{72, 1, 1000, true}, Case{20, 24, 1000, false}, Case{16, 24, 1000, true},
-                        Case{72, 1, 100, false}}) {
+  for (const Case& c :
+       {Case{72, 1, 1000, true}, Case{20, 24, 1000, false}, Case{16, 24, 1000, true}, Case{72, 1, 100, false}}) {
     printer.height = c.page_height;
     platform.okay = false;
     platform.choose = [&](ide::TPrintForm& dialog) {

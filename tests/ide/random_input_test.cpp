@@ -2,7 +2,7 @@
 // buffer and display invariant.
 #include <random>
 
-#include "editor_support.h"
+#include "tests/ide/editor_support.h"
 
 namespace editor_test {
 namespace {
@@ -11,8 +11,8 @@ using namespace ide;
 
 constexpr int kTexts = 24;
 constexpr int kEventsPerText = 400;
-constexpr int kKeys[] = {key_left, key_right, key_up, key_down, key_home, key_end,
-                         key_prior, key_next, key_back, key_delete, 'A', key_f1};
+constexpr int kKeys[] = {key_left,  key_right, key_up,   key_down,   key_home, key_end,
+                         key_prior, key_next,  key_back, key_delete, 'A',      key_f1};
 
 class RandomInput : public EditorTest {
  protected:
@@ -28,25 +28,45 @@ class RandomInput : public EditorTest {
   void RandomEvent() {
     last_event = Below(10);
     switch (last_event) {
-      case 0: case 1: case 2:
+      case 0:
+      case 1:
+      case 2:
         form.FormKeyDown(kKeys[Below(std::size(kKeys))], static_cast<ShiftState>(Below(8)));
         break;
-      case 3: form.FormKeyPress(static_cast<uint8_t>(Below(256))); break;
+      case 3:
+        form.FormKeyPress(static_cast<uint8_t>(Below(256)));
+        break;
       case 4:
         platform.ticks += Below(2) ? 100 : 1000;
         form.FormMouseDown(static_cast<MouseButton>(Below(3)), Coordinate(form.client_width),
                            Coordinate(form.client_height));
         break;
-      case 5: form.FormMouseMove(Coordinate(form.client_width), Coordinate(form.client_height)); break;
-      case 6: Below(2) ? form.SelectTimerTick() : form.FormMouseUp(MouseButton::left); break;
-      case 7: form.FormMouseWheel(Below(3) - 1); break;
-      case 8: form.CursorTimerTick(); break;
+      case 5:
+        form.FormMouseMove(Coordinate(form.client_width), Coordinate(form.client_height));
+        break;
+      case 6:
+        Below(2) ? form.SelectTimerTick() : form.FormMouseUp(MouseButton::left);
+        break;
+      case 7:
+        form.FormMouseWheel(Below(3) - 1);
+        break;
+      case 8:
+        form.CursorTimerTick();
+        break;
       case 9:
         switch (Below(4)) {
-          case 0: form.EditCut(); break;
-          case 1: form.EditPaste(); break;
-          case 2: Resize(); break;
-          case 3: form.MenuItemClick("FileListToggleTWAMItem"); break;
+          case 0:
+            form.EditCut();
+            break;
+          case 1:
+            form.EditPaste();
+            break;
+          case 2:
+            Resize();
+            break;
+          case 3:
+            form.MenuItemClick("FileListToggleTWAMItem");
+            break;
         }
         break;
     }

@@ -2,15 +2,15 @@
 // ports; the dialogs' contents and keys.
 #include <cstring>
 
-#include "build/build_support.h"
-#include "editor_support.h"
+#include "tests/builder/builder_support.h"
+#include "tests/ide/editor_support.h"
 
 namespace {
 
 using namespace editor_test;
-using build_support::Exists;
-using build_support::OnDisk;
-using build_support::ReadBytes;
+using builder_support::Exists;
+using builder_support::OnDisk;
+using builder_support::ReadBytes;
 
 constexpr char kProgram[] = "DAT\n        org\nstart   long 1, 2, 3\n";
 constexpr char kNoHardware[] = "No hardware found on COM1 through COM9.";
@@ -51,7 +51,7 @@ class RunMenu : public testing::Test {
   }
   ide::MenuItem& Item(const std::string& name) { return *form.main_menu.FindItem(name); }
 
-  build_support::TempDir dir;
+  builder_support::TempDir dir;
   RecordingCanvas canvas;
   RunPlatform platform;
   ide::TEditorForm form{canvas, platform};
@@ -216,7 +216,7 @@ TEST_F(RunMenu, TopFileShortcutsActOnlyWithATopFile) {
   Key(F(10), ide::shift_ctrl);
   EXPECT_TRUE(platform.errors.empty()) << platform.errors[0];
   EXPECT_TRUE(Exists(dir / "current/Sub.obj"));
-  EXPECT_EQ(ReadBytes(dir / "top/Main.BIN").size(), build::kImageSize);
+  EXPECT_EQ(ReadBytes(dir / "top/Main.BIN").size(), builder::kImageSize);
   EXPECT_FALSE(Exists(dir / "current/Sub.BIN"));
   EXPECT_EQ(form.current_file_name, other);
   Key(F(9), ide::shift_ctrl);
@@ -246,7 +246,7 @@ TEST_F(RunMenu, AboutShowsTheThreeDirectories) {
   Key('I', ide::shift_ctrl);
   EXPECT_EQ(platform.about.top_path_label, "<none>");
   EXPECT_EQ(platform.about.current_path_label, dir.Dir());
-  EXPECT_EQ(platform.about.library_path_label, build::ExecutableDirectory());
+  EXPECT_EQ(platform.about.library_path_label, builder::ExecutableDirectory());
   form.FormShow({path});
   Key('I', ide::shift_ctrl);
   EXPECT_EQ(platform.about.top_path_label, dir.Dir());
@@ -313,11 +313,11 @@ TEST(ComForm, KeysStepAndWrapThePort) {
     bool closes;
   };
   const Case cases[] = {{9, ide::key_up, 1, false}, {1, ide::key_down, 9, false}, {4, ' ', 5, false},
-                        {9, ' ', 1, false},         {4, 'A', 4, false},          {6, ide::key_return, 6, true}};
+                        {9, ' ', 1, false},         {4, 'A', 4, false},           {6, ide::key_return, 6, true}};
   RunPlatform platform;
   ide::PlatformTicks ticks(platform);
   ide::TProgressForm progress(platform);
-  build::SerialLink link(platform.SerialPort(), ticks, progress, build::kDefaultLoaderKey);
+  serial::SerialLink link(platform.SerialPort(), ticks, progress, serial::kDefaultLoaderKey);
   ide::TComForm form(link);
   for (const Case& c : cases) {
     link.SelectPort(c.start);

@@ -12,7 +12,6 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
-
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -23,7 +22,7 @@
 #include <iterator>
 #include <sstream>
 
-#include "main_window.h"
+#include "platform/qt/main_window.h"
 
 namespace {
 
@@ -186,16 +185,15 @@ TEST_F(PrintingWindowTest, ThreeSectionsWithFourRules) {
   // The first row holds the first line of each section.
   std::string row = first.substr(0, first.find('\n'));
   int per_section = settings.lines_per_section;
-  for (int e = 0; e < 3; ++e)
-    EXPECT_NE(row.find("line " + std::to_string(e * per_section)), std::string::npos) << row;
+  for (int e = 0; e < 3; ++e) EXPECT_NE(row.find("line " + std::to_string(e * per_section)), std::string::npos) << row;
   EXPECT_EQ(PdfRules(pdf, directory / "rules"), 4);
 }
 
 TEST_F(PrintingWindowTest, ASelectionPrintsWholeLines) {
   Type("first line\nsecond line\nthird line\n");
   ide::TEditorForm& form = window.Form();
-  form.mark = 14;   // "se|cond"
-  form.cursor = 25; // "third| line"
+  form.mark = 14;    // "se|cond"
+  form.cursor = 25;  // "third| line"
   form.selection_flag = 1;
   AnswerPrint(9, 1);
   AnswerPdfFile();

@@ -8,13 +8,12 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
-
 #include <deque>
 #include <functional>
 #include <map>
 
-#include "main_window.h"
-#include "serial/board_support.h"
+#include "platform/qt/main_window.h"
+#include "tests/serial/board_support.h"
 
 namespace {
 
@@ -134,7 +133,7 @@ TEST_F(RunMenuWindow, TopFileShortcutsActOnlyWhileATopFileIsSet) {
   Open(with_top, {top});
   Press(with_top, Qt::Key_F10, Qt::ControlModifier);
   EXPECT_TRUE(modals.seen.empty()) << modals.seen[0];
-  EXPECT_EQ(ReadBytes(dir / "Main.BIN").size(), build::kImageSize);
+  EXPECT_EQ(ReadBytes(dir / "Main.BIN").size(), builder::kImageSize);
 }
 
 // A thousand longs of variables and a little code: the bar is mostly blue.

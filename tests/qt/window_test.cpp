@@ -5,14 +5,13 @@
 #include <QApplication>
 #include <QMenuBar>
 #include <QTest>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 
-#include "main_window.h"
+#include "platform/qt/main_window.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "rom_support.h"
+#include "tests/rom/rom_support.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ constexpr int kCellsPerBank = 7424;
 
 class BitCellsTest : public ::testing::Test {
  protected:
-  std::unique_ptr<build::ImageBuffer> image = std::make_unique<build::ImageBuffer>();
+  std::unique_ptr<builder::ImageBuffer> image = std::make_unique<builder::ImageBuffer>();
   RecordingWriter editor;
 };
 
@@ -114,8 +114,8 @@ TEST_F(BitCellsTest, LakerRowAndColumnCoordinates) {
   };
   for (const Row& r : {Row{0, "1171.235"}, Row{1, "1169.285"}, Row{15, "1141.985"}, Row{16, "1138.145"},
                        Row{255, "645.635"}, Row{256, "528.475"}, Row{511, "2.875"}})
-    EXPECT_TRUE(lines[FirstContactLine(r.row)].starts_with(
-        "lakerCreateRect -layerName Contact_05 -point (" + std::string(r.bottom) + ","))
+    EXPECT_TRUE(lines[FirstContactLine(r.row)].starts_with("lakerCreateRect -layerName Contact_05 -point (" +
+                                                           std::string(r.bottom) + ","))
         << lines[FirstContactLine(r.row)];
   const char* columns[] = {"4.365",  "6.635",  "9.545",  "11.815", "14.725", "16.995", "19.905", "22.175",
                            "25.085", "27.355", "30.265", "32.535", "35.445", "37.715", "40.625"};

@@ -1,14 +1,15 @@
 // The font bitmap as assembly data.
 #include <gtest/gtest.h>
 
-#include "build/build_support.h"
-#include "rom_support.h"
+#include "ide/rom_commands.h"
+#include "tests/builder/builder_support.h"
+#include "tests/rom/rom_support.h"
 
 namespace {
 
-using rom_test::RecordingWriter;
 using rom_test::BitmapPlatform;
 using rom_test::kWhite;
+using rom_test::RecordingWriter;
 constexpr int kWidth = rom_test::kFontWidth;
 constexpr int kHeight = rom_test::kFontHeight;
 
@@ -16,7 +17,7 @@ class FontTest : public ::testing::Test {
  protected:
   void Black(int x, int y) { platform.bitmap->pixels[y * kWidth + x] = 0; }
   std::vector<std::string> Font() {
-    rom::Make8x12Font(platform, dir / "FONT_8_12.BMP", editor);
+    rom::Make8x12Font(ide::LoadFontBitmap(platform, dir / "FONT_8_12.BMP"), editor);
     return editor.Lines();
   }
   // The value of glyph g in block part (0 top, 1 middle, 2 bottom).
@@ -26,7 +27,7 @@ class FontTest : public ::testing::Test {
   }
   BitmapPlatform platform;
   RecordingWriter editor;
-  build_support::TempDir dir;
+  builder_support::TempDir dir;
 };
 
 TEST_F(FontTest, AllWhiteGivesThreeBlocksOfZeros) {
@@ -43,10 +44,10 @@ TEST_F(FontTest, AllWhiteGivesThreeBlocksOfZeros) {
 }
 
 TEST_F(FontTest, EachBlackPixelIsOneBitOfItsGlyphLine) {
-  Black(9 + 1, 1);          // glyph 1, top line, leftmost pixel
-  Black(8, 1 + 5);          // glyph 0, line 5, rightmost pixel
-  Black(9 * 31 + 8, 13 * 3 + 12);  // glyph 127, its last pixel
-  Black(0, 0);              // the cells' frame is no glyph pixel
+  Black(9 + 1, 1);                                      // glyph 1, top line, leftmost pixel
+  Black(8, 1 + 5);                                      // glyph 0, line 5, rightmost pixel
+  Black(9 * 31 + 8, 13 * 3 + 12);                       // glyph 127, its last pixel
+  Black(0, 0);                                          // the cells' frame is no glyph pixel
   platform.bitmap->pixels[13 * kWidth + 1] = 0x010000;  // glyph 32, nearly black
   std::vector<std::string> lines = Font();
   EXPECT_EQ(Value(lines, 0, 1), "$00000001");
@@ -58,11 +59,11 @@ TEST_F(FontTest, EachBlackPixelIsOneBitOfItsGlyphLine) {
 
 TEST_F(FontTest, UnreadableOrSmallBitmapIsReportedAndEndsTheCommand) {
   platform.bitmap.reset();
-  EXPECT_THROW(Font(), build::FileError);  // no such file
-  build_support::WriteBytes(dir / "FONT_8_12.BMP", "not a picture");
-  EXPECT_THROW(Font(), build::CommandAbort);
-  platform.bitmap = ide::Bitmap{kWidth - 1, kHeight, std::vector<uint32_t>((kWidth - 1) * kHeight, kWhite)};
-  EXPECT_THROW(Font(), build::CommandAbort);
+  EXPECT_THROW(Font(), builder::FileError);  // no such file
+  builder_support::WriteBytes(dir / "FONT_8_12.BMP", "not a picture");
+  EXPECT_THROW(Font(), builder::CommandAbort);
+  platform.bitmap = rom::Bitmap{kWidth - 1, kHeight, std::vector<uint32_t>((kWidth - 1) * kHeight, kWhite)};
+  EXPECT_THROW(Font(), builder::CommandAbort);
   ASSERT_EQ(platform.errors.size(), 2u);
   EXPECT_NE(platform.errors[1].find("288 x 52"), std::string::npos) << platform.errors[1];
   EXPECT_EQ(editor.text, "");

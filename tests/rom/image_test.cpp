@@ -3,15 +3,15 @@
 
 #include <memory>
 
-#include "build/build_support.h"
-#include "files.h"
-#include "rom.h"
+#include "builder/files.h"
+#include "rom/rom.h"
+#include "tests/builder/builder_support.h"
 
 namespace {
 
-using build_support::ReadBytes;
-using build_support::TempDir;
-using build_support::WriteBytes;
+using builder_support::ReadBytes;
+using builder_support::TempDir;
+using builder_support::WriteBytes;
 
 std::string Pattern(size_t size, int seed) {
   std::string bytes(size, 0);
@@ -22,7 +22,7 @@ std::string Pattern(size_t size, int seed) {
 class ComposeTest : public ::testing::Test {
  protected:
   void SetUp() override { image->fill(0xAA); }
-  std::unique_ptr<build::ImageBuffer> image = std::make_unique<build::ImageBuffer>();
+  std::unique_ptr<builder::ImageBuffer> image = std::make_unique<builder::ImageBuffer>();
   TempDir dir;
 };
 
@@ -51,17 +51,18 @@ TEST_F(ComposeTest, InstallObjCopiesOnlyFromTheOffsetToTheFileEnd) {
 TEST_F(ComposeTest, ObjectFillingTheReadBufferInstallsAndOneByteMoreIsRefused) {
   WriteBytes(dir / "full.obj", Pattern(rom::kObjectReadBufferSize, 1));
   rom::InstallObj(*image, dir / "full.obj", 0);
-  EXPECT_EQ((*image)[rom::kObjectReadBufferSize - 1], static_cast<uint8_t>(Pattern(rom::kObjectReadBufferSize, 1).back()));
+  EXPECT_EQ((*image)[rom::kObjectReadBufferSize - 1],
+            static_cast<uint8_t>(Pattern(rom::kObjectReadBufferSize, 1).back()));
   WriteBytes(dir / "big.obj", Pattern(rom::kObjectReadBufferSize + 1, 1));
-  EXPECT_THROW(rom::InstallObj(*image, dir / "big.obj", 0), build::FileError);
+  EXPECT_THROW(rom::InstallObj(*image, dir / "big.obj", 0), builder::FileError);
 }
 
 TEST_F(ComposeTest, MissingBooterOrUnwritableRomEndsWithTheFileError) {
-  EXPECT_THROW(rom::ComposeROM(*image, dir / "absent.obj", dir / "ROM"), build::FileError);
-  EXPECT_FALSE(build_support::Exists(dir / "ROM"));
+  EXPECT_THROW(rom::ComposeROM(*image, dir / "absent.obj", dir / "ROM"), builder::FileError);
+  EXPECT_FALSE(builder_support::Exists(dir / "ROM"));
   WriteBytes(dir / "ROM_Booter.obj", "x");
   // A file where the ROM's directory should be.
-  EXPECT_THROW(rom::ComposeROM(*image, dir / "ROM_Booter.obj", dir / "ROM_Booter.obj" + "/ROM"), build::FileError);
+  EXPECT_THROW(rom::ComposeROM(*image, dir / "ROM_Booter.obj", dir / "ROM_Booter.obj" + "/ROM"), builder::FileError);
 }
 
 }  // namespace

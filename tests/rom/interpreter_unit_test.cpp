@@ -5,8 +5,8 @@
 #include <memory>
 #include <regex>
 
-#include "build/build_support.h"
-#include "rom_support.h"
+#include "tests/builder/builder_support.h"
+#include "tests/rom/rom_support.h"
 
 namespace {
 
@@ -24,11 +24,11 @@ class InterpreterUnitTest : public ::testing::Test {
     rom::WriteInterpreterUnit(*image, obj_length, editor);
     return editor.Lines();
   }
-  std::unique_ptr<build::ImageBuffer> image = std::make_unique<build::ImageBuffer>();
+  std::unique_ptr<builder::ImageBuffer> image = std::make_unique<builder::ImageBuffer>();
   RecordingWriter editor;
 };
 
-std::string Values(const build::ImageBuffer& image, uint32_t from, uint32_t count) {
+std::string Values(const builder::ImageBuffer& image, uint32_t from, uint32_t count) {
   std::string text;
   char value[8];
   for (uint32_t a = from; a < from + count; ++a) {
@@ -64,14 +64,14 @@ TEST_F(InterpreterUnitTest, ObjectWithinTheRomAreaGivesNoData) {
 }
 
 // The unit on disk, as the editor saves it, through the build's converter.
-std::vector<uint8_t> TableFromUnit(const std::string& unit_text, const build_support::TempDir& dir) {
+std::vector<uint8_t> TableFromUnit(const std::string& unit_text, const builder_support::TempDir& dir) {
   std::string crlf;
   for (char c : unit_text) crlf += c == '\r' ? std::string("\r\n") : std::string(1, c);
-  build_support::WriteBytes(dir / "InterpreterUnit.pas", crlf);
+  builder_support::WriteBytes(dir / "InterpreterUnit.pas", crlf);
   std::string command = std::string("python3 '") + INTERPRETER_TABLE_SCRIPT + "' '" + (dir / "InterpreterUnit.pas") +
                         "' > '" + (dir / "table.inc") + "'";
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
-  std::string table = build_support::ReadBytes(dir / "table.inc");
+  std::string table = builder_support::ReadBytes(dir / "table.inc");
   std::vector<uint8_t> bytes;
   std::regex value("0x([0-9A-F]{2}),");
   for (auto it = std::sregex_iterator(table.begin(), table.end(), value); it != std::sregex_iterator(); ++it)
@@ -80,12 +80,12 @@ std::vector<uint8_t> TableFromUnit(const std::string& unit_text, const build_sup
 }
 
 TEST_F(InterpreterUnitTest, RoundTripsIntoTheInterpreterTable) {
-  build_support::TempDir dir;
+  builder_support::TempDir dir;
   // A full-size interpreter ends at 0x221F, where the closing 0 stands.
-  for (uint32_t length : {kStart + 33, uint32_t{build::kObjectStart - 1}}) {
+  for (uint32_t length : {kStart + 33, uint32_t{builder::kObjectStart - 1}}) {
     rom::WriteInterpreterUnit(*image, length, editor);
     std::vector<uint8_t> expected(image->begin() + kStart, image->begin() + length);
-    expected.resize(build::kInterpreterTableSize, 0);
+    expected.resize(builder::kInterpreterTableSize, 0);
     EXPECT_EQ(TableFromUnit(editor.text, dir), expected) << length;
     editor.text.clear();
   }

@@ -4,15 +4,15 @@
 
 #include <filesystem>
 
-#include "build/build_support.h"
-#include "rom_support.h"
+#include "tests/builder/builder_support.h"
+#include "tests/rom/rom_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using build_support::Exists;
-using build_support::ReadBytes;
-using build_support::WriteBytes;
+using builder_support::Exists;
+using builder_support::ReadBytes;
+using builder_support::WriteBytes;
 
 constexpr const char* kRomItems[] = {"RunN4",           "RunComposeRomItem",  "RunMapRomItem",
                                      "RunLakerRomItem", "RunInterpreterItem", "Make8x12fontfile1"};
@@ -29,7 +29,7 @@ class RomCommandsTest : public ::testing::Test {
   void Click(const char* item) { form.MenuItemClick(item); }
   size_t EditorLines() { return std::count(form.text.Contiguous(), form.text.Contiguous() + form.text.Length(), '\r'); }
 
-  build_support::TempDir dir;
+  builder_support::TempDir dir;
   fs::path saved_directory;
   editor_test::RecordingCanvas canvas;
   rom_test::BitmapPlatform platform;
@@ -53,7 +53,8 @@ TEST_F(RomCommandsTest, WithoutRomArgumentNoToolCanBeReached) {
 TEST_F(RomCommandsTest, RomArgumentShowsTheToolsAfterThePortItem) {
   form.FormShow({"-rom"});
   const std::vector<ide::MenuItem>& items = form.main_menu.FindMenu("RunMenu")->items;
-  auto port = std::find_if(items.begin(), items.end(), [](const ide::MenuItem& i) { return i.name == "RunChangePortItem"; });
+  auto port =
+      std::find_if(items.begin(), items.end(), [](const ide::MenuItem& i) { return i.name == "RunChangePortItem"; });
   ASSERT_EQ(items.end() - port, 7);
   for (size_t i = 0; i < std::size(kRomItems); ++i) {
     EXPECT_EQ(port[i + 1].name, kRomItems[i]);
@@ -69,13 +70,13 @@ TEST_F(RomCommandsTest, ComposeRomWritesTheCompiledBooterAsRom) {
   WriteBytes(dir / "ROM_Booter.obj", std::string(64, '\x55'));
   Click("RunComposeRomItem");
   ASSERT_TRUE(platform.errors.empty()) << platform.errors[0];
-  std::string booter = ReadBytes(build::ExecutableDirectory() + "ROM_Booter.obj");
+  std::string booter = ReadBytes(builder::ExecutableDirectory() + "ROM_Booter.obj");
   ASSERT_GT(booter.size(), 0u);
   std::string rom = ReadBytes(dir / "ROM");
   ASSERT_EQ(rom.size(), 16384u);
   EXPECT_EQ(rom.substr(0, booter.size()), booter);
   EXPECT_EQ(rom.substr(booter.size()), std::string(16384 - booter.size(), 0));
-  EXPECT_EQ(build::FilePart(form.current_file_name), "Untitled.lumo");
+  EXPECT_EQ(builder::FilePart(form.current_file_name), "Untitled.lumo");
   EXPECT_EQ(form.text.Length(), 0u);
 
   Click("RunMapRomItem");
@@ -98,7 +99,7 @@ TEST_F(RomCommandsTest, ComposeRomWritesTheCompiledBooterAsRom) {
 TEST_F(RomCommandsTest, ComposeInterpreterSavesTheUnitOfTheCurrentFile) {
   form.FormShow({"-rom"});
   // The ROM area and 64 bytes of interpreter.
-  build_support::WriteSource(dir / "Interpreter.lumo", "DAT\n  BYTE 7[3776]\n");
+  builder_support::WriteSource(dir / "Interpreter.lumo", "DAT\n  BYTE 7[3776]\n");
   form.LoadEditorFile(dir / "Interpreter.lumo");
   Click("RunInterpreterItem");
   ASSERT_TRUE(platform.errors.empty()) << platform.errors[0];
@@ -107,7 +108,8 @@ TEST_F(RomCommandsTest, ComposeInterpreterSavesTheUnitOfTheCurrentFile) {
   EXPECT_EQ(ReadBytes(dir / "InterpreterUnit.pas"),
             "unit InterpreterUnit;\r\ninterface\r\nconst\r\nInterpreterEnd = $0EC0;\r\n"
             "InterpreterData: array [$E80..$0EC0] of byte = (\r\n" +
-                sixteen + "\r\n" + sixteen + "\r\n" + sixteen + "\r\n" + sixteen + "\r\n0);\r\nimplementation\r\nend.\r\n");
+                sixteen + "\r\n" + sixteen + "\r\n" + sixteen + "\r\n" + sixteen +
+                "\r\n0);\r\nimplementation\r\nend.\r\n");
   EXPECT_EQ(form.current_file_name, dir.Dir() + "InterpreterUnit.pas");
 }
 
@@ -121,7 +123,7 @@ TEST_F(RomCommandsTest, MakeFontWritesTheFontTextUnsaved) {
   Click("Make8x12fontfile1");
   EXPECT_EQ(platform.errors.size(), 1u);
   EXPECT_EQ(EditorLines(), 51u);
-  EXPECT_EQ(build::FilePart(form.current_file_name), "Untitled.lumo");
+  EXPECT_EQ(builder::FilePart(form.current_file_name), "Untitled.lumo");
   EXPECT_TRUE(form.modified);
 }
 

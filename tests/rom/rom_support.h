@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "bitmap_qt.h"
-#include "ide/editor_support.h"
-#include "rom.h"
+#include "platform/qt/bitmap_qt.h"
+#include "rom/rom.h"
+#include "tests/ide/editor_support.h"
 
 namespace rom_test {
 
@@ -27,7 +27,7 @@ class RecordingWriter : public rom::TextWriter {
 };
 
 // An image with long number n set to value.
-inline void SetLong(build::ImageBuffer& image, uint32_t number, uint32_t value) {
+inline void SetLong(builder::ImageBuffer& image, uint32_t number, uint32_t value) {
   for (int i = 0; i < 4; ++i) image[4 * number + i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
@@ -37,12 +37,12 @@ constexpr uint32_t kWhite = 0xFFFFFF;
 
 class BitmapPlatform : public editor_test::ScriptedPlatform {
  public:
-  std::optional<ide::Bitmap> LoadBitmap(const std::string& path) override {
+  std::optional<rom::Bitmap> LoadBitmap(const std::string& path) override {
     loaded = path;
     return read_file ? vorn_qt::ReadBitmapFile(path) : bitmap;
   }
-  std::optional<ide::Bitmap> bitmap =
-      ide::Bitmap{kFontWidth, kFontHeight, std::vector<uint32_t>(kFontWidth * kFontHeight, kWhite)};
+  std::optional<rom::Bitmap> bitmap =
+      rom::Bitmap{kFontWidth, kFontHeight, std::vector<uint32_t>(kFontWidth* kFontHeight, kWhite)};
   bool read_file = false;
   std::string loaded;
 };

@@ -16,13 +16,13 @@
 #include <thread>
 #include <vector>
 
-#include "build/build_support.h"
-#include "serial.h"
-#include "serial_port.h"
+#include "platform/posix/serial_port.h"
+#include "serial/serial.h"
+#include "tests/builder/builder_support.h"
 
 namespace board_support {
 
-using namespace build_support;
+using namespace builder_support;
 
 constexpr auto kWaitLimit = std::chrono::seconds(10);
 
@@ -39,8 +39,7 @@ inline bool WaitFor(const std::function<bool()>& condition) {
 // One boardsim process serving a pseudo-terminal linked at link.
 class Board {
  public:
-  Board(const std::string& link, const std::string& out, const std::vector<std::string>& options)
-      : log_(out + ".log") {
+  Board(const std::string& link, const std::string& out, const std::vector<std::string>& options) : log_(out + ".log") {
     std::vector<std::string> all = {BOARDSIM_PATH, "--link", link, "--out", out};
     all.insert(all.end(), options.begin(), options.end());
     std::vector<char*> argv;
@@ -73,7 +72,7 @@ class Board {
 };
 
 // What the progress window and the dialogs were asked to show, in order.
-class RecordingDisplay : public build::LinkDisplay {
+class RecordingDisplay : public serial::LinkDisplay {
  public:
   void ShowProgress(std::string_view caption) override { events.push_back("progress " + std::string(caption)); }
   void ShowStatus(std::string_view text) override { events.push_back("status " + std::string(text)); }
@@ -91,11 +90,11 @@ class RecordingDisplay : public build::LinkDisplay {
 class BoardsTest : public testing::Test {
  protected:
   BoardsTest() {
-    for (int port = 1; port <= build::kPortCount; ++port) setenv(Variable(port).c_str(), PortPath(port).c_str(), 1);
+    for (int port = 1; port <= serial::kPortCount; ++port) setenv(Variable(port).c_str(), PortPath(port).c_str(), 1);
   }
   ~BoardsTest() override {
     boards_.clear();
-    for (int port = 1; port <= build::kPortCount; ++port) unsetenv(Variable(port).c_str());
+    for (int port = 1; port <= serial::kPortCount; ++port) unsetenv(Variable(port).c_str());
   }
 
   Board& StartBoard(int port, std::vector<std::string> options) {
@@ -118,7 +117,7 @@ class BoardsTest : public testing::Test {
   posix::PosixSerialDevice device;
   posix::MonotonicTicks ticks;
   RecordingDisplay display;
-  build::SerialLink link{device, ticks, display, build::kDefaultLoaderKey};
+  serial::SerialLink link{device, ticks, display, serial::kDefaultLoaderKey};
 
  private:
   static std::string Variable(int port) { return "VORN_COM" + std::to_string(port); }

@@ -4,7 +4,7 @@
 #include <memory>
 #include <random>
 
-#include "board_support.h"
+#include "tests/serial/board_support.h"
 
 namespace {
 
@@ -12,8 +12,8 @@ using namespace board_support;
 
 constexpr char kTerasic[] = "Rotorix 2 - Terasic DE2-115 (9/16 Cogs, 256KB/512KB Hub RAM, Static 50MHz)";
 
-std::unique_ptr<build::ImageBuffer> PatternImage() {
-  auto image = std::make_unique<build::ImageBuffer>();
+std::unique_ptr<builder::ImageBuffer> PatternImage() {
+  auto image = std::make_unique<builder::ImageBuffer>();
   std::mt19937 random(7);
   for (uint8_t& byte : *image) byte = static_cast<uint8_t>(random());
   return image;
@@ -25,7 +25,7 @@ uint32_t LongAt(const std::string& bytes, size_t index) {
   return value;
 }
 
-std::string Prefix(const build::ImageBuffer& image, size_t count) {
+std::string Prefix(const builder::ImageBuffer& image, size_t count) {
   return std::string(reinterpret_cast<const char*>(image.data()), count);
 }
 
@@ -50,7 +50,7 @@ TEST_F(LinkAgainstBoards, SearchStartsAtSelectedPortThenCountsDownAndStaysWhereF
 TEST_F(LinkAgainstBoards, NoHardwareNamesCom9AndSelectsIt) {
   StartBoard(4, {"--fault", "silent"});  // a port that opens but never answers
   link.SelectPort(2);
-  EXPECT_THROW(link.QueryHardwareVersion(), build::CommandAbort);
+  EXPECT_THROW(link.QueryHardwareVersion(), builder::CommandAbort);
   EXPECT_EQ(display.errors, std::vector<std::string>{"No hardware found on COM1 through COM9."});
   EXPECT_EQ(display.events.back(), "hide");
   EXPECT_TRUE(display.information.empty());
@@ -79,7 +79,7 @@ TEST_F(LinkAgainstBoards, LoaderIsSignedForVersion32AndMarkedFor33And34) {
   int port = 1;
   for (int version : {32, 33, 34}) {
     Board& board = StartBoard(port, {"--version", std::to_string(version)});
-    std::unique_ptr<build::ImageBuffer> image = PatternImage();
+    std::unique_ptr<builder::ImageBuffer> image = PatternImage();
     const std::string program = Prefix(*image, 2016);
     link.SelectPort(port);
     link.LoadLoader(*image);
@@ -89,8 +89,8 @@ TEST_F(LinkAgainstBoards, LoaderIsSignedForVersion32AndMarkedFor33And34) {
     EXPECT_EQ(received.substr(0, 2016), program) << version;
     EXPECT_EQ(received, Prefix(*image, 2048)) << version;
     if (version == 32) {
-      uint8_t signature[build::kSignatureSize];
-      build::HmacSha256(build::kDefaultLoaderKey, reinterpret_cast<const uint8_t*>(program.data()), 2016, signature);
+      uint8_t signature[serial::kSignatureSize];
+      serial::HmacSha256(serial::kDefaultLoaderKey, reinterpret_cast<const uint8_t*>(program.data()), 2016, signature);
       EXPECT_EQ(received.substr(2016), std::string(reinterpret_cast<char*>(signature), sizeof signature));
       EXPECT_TRUE(board.Said("signature correct"));
     } else {
@@ -110,10 +110,10 @@ TEST_F(LinkAgainstBoards, EachDownloadRefusesTheOtherKindOfHardware) {
   for (Case c : {Case{146, true}, Case{167, true}, Case{32, false}, Case{1, false}}) {
     StartBoard(port, {"--version", std::to_string(c.version)});
     link.SelectPort(port);
-    std::unique_ptr<build::ImageBuffer> image = PatternImage();
-    EXPECT_THROW(c.loader ? link.LoadLoader(*image) : link.LoadRAM(*image), build::CommandAbort);
-    EXPECT_EQ(display.errors.back(), "Invalid Hardware Version " + std::to_string(c.version) + " Found on COM" +
-                                         std::to_string(port) + ".");
+    std::unique_ptr<builder::ImageBuffer> image = PatternImage();
+    EXPECT_THROW(c.loader ? link.LoadLoader(*image) : link.LoadRAM(*image), builder::CommandAbort);
+    EXPECT_EQ(display.errors.back(),
+              "Invalid Hardware Version " + std::to_string(c.version) + " Found on COM" + std::to_string(port) + ".");
     ExpectPortClosed();
     ++port;
   }
@@ -123,15 +123,15 @@ TEST_F(LinkAgainstBoards, RamImageGoesOutWholeBehindTheBuiltInLoader) {
   int port = 1;
   for (auto [version, ram_size] : {std::pair{146, 0x80000u}, std::pair{167, 0x40000u}}) {
     Board& board = StartBoard(port, {"--version", std::to_string(version)});
-    std::unique_ptr<build::ImageBuffer> image = PatternImage();
+    std::unique_ptr<builder::ImageBuffer> image = PatternImage();
     link.SelectPort(port);
     link.LoadRAM(*image);
     ExpectPortClosed();
     std::string loader = Received(Output(port) + ".loader");
     ASSERT_EQ(loader.size(), 2048u);
-    for (size_t i = 0; i < build::kBuiltInLoaderLongs; ++i) {
+    for (size_t i = 0; i < serial::kBuiltInLoaderLongs; ++i) {
       if (i == 19) continue;
-      EXPECT_EQ(LongAt(loader, i), build::kBuiltInLoader[i]) << i;
+      EXPECT_EQ(LongAt(loader, i), serial::kBuiltInLoader[i]) << i;
     }
     EXPECT_EQ(LongAt(loader, 19), ram_size);
     std::string ram = Received(Output(port) + ".ram");
@@ -141,15 +141,14 @@ TEST_F(LinkAgainstBoards, RamImageGoesOutWholeBehindTheBuiltInLoader) {
     EXPECT_TRUE(display.errors.empty());
     ++port;
   }
-  EXPECT_EQ(build::kBuiltInLoader[19], 0x80000u) << "the table itself is never changed";
+  EXPECT_EQ(serial::kBuiltInLoader[19], 0x80000u) << "the table itself is never changed";
 }
 
 // A fault in the handshake makes only the probe fail, silently.
 TEST_F(LinkAgainstBoards, HandshakeFaultsFailTheProbeSilently) {
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"silent", "Hardware lost on COM1."},
-      {"wrong-bit", "Hardware lost on COM2."},
-      {"bad-byte", "Checksum error on COM3."}};
+  const std::vector<std::pair<std::string, std::string>> cases = {{"silent", "Hardware lost on COM1."},
+                                                                  {"wrong-bit", "Hardware lost on COM2."},
+                                                                  {"bad-byte", "Checksum error on COM3."}};
   int port = 1;
   for (const auto& [fault, message] : cases) {
     StartBoard(port, {"--fault", fault});
@@ -167,13 +166,13 @@ TEST_F(LinkAgainstBoards, HandshakeFaultsFailTheProbeSilently) {
 
 TEST_F(LinkAgainstBoards, DownloadFaultsAreShownAndCloseThePort) {
   const std::vector<std::pair<std::string, std::string>> cases = {{"stall", "Transmit stall on COM1."},
-                                                                   {"hangup", "Unable to write to COM2."}};
+                                                                  {"hangup", "Unable to write to COM2."}};
   int port = 1;
   for (const auto& [fault, message] : cases) {
     StartBoard(port, {"--version", "146", "--fault", fault});
     link.SelectPort(port);
-    std::unique_ptr<build::ImageBuffer> image = PatternImage();
-    EXPECT_THROW(link.LoadRAM(*image), build::CommandAbort) << fault;
+    std::unique_ptr<builder::ImageBuffer> image = PatternImage();
+    EXPECT_THROW(link.LoadRAM(*image), builder::CommandAbort) << fault;
     EXPECT_EQ(display.errors.back(), message);
     EXPECT_EQ(display.events.back(), "hide");
     ExpectPortClosed();

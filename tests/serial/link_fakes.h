@@ -5,12 +5,12 @@
 #include <string>
 #include <string_view>
 
-#include "serial.h"
+#include "serial/serial.h"
 
 namespace link_fakes {
 
 // Each reading of the clock moves it on by a millisecond.
-class SteppingTicks : public build::TickSource {
+class SteppingTicks : public serial::TickSource {
  public:
   uint64_t Milliseconds() override { return now_++; }
 
@@ -18,7 +18,7 @@ class SteppingTicks : public build::TickSource {
   uint64_t now_ = 0;
 };
 
-class NoDisplay : public build::LinkDisplay {
+class NoDisplay : public serial::LinkDisplay {
  public:
   void ShowProgress(std::string_view) override {}
   void ShowStatus(std::string_view) override {}

@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "serial.h"
-#include "serial/link_fakes.h"
-#include "serial_port.h"
+#include "platform/posix/serial_port.h"
+#include "serial/serial.h"
+#include "tests/serial/link_fakes.h"
 
 namespace {
 
 // Records what is written; nothing ever arrives.
-class QuietDevice : public build::SerialDevice {
+class QuietDevice : public serial::SerialDevice {
  public:
   bool Open(int, uint32_t) override { return true; }
   bool SetBaud(uint32_t) override { return true; }
@@ -35,7 +35,7 @@ using link_fakes::SteppingTicks;
 
 class LinkWithoutHardware : public testing::Test {
  protected:
-  std::vector<uint8_t> Encoded(void (build::SerialLink::*send)(uint32_t), uint32_t value) {
+  std::vector<uint8_t> Encoded(void (serial::SerialLink::*send)(uint32_t), uint32_t value) {
     device.sent.clear();
     (link.*send)(value);
     link.FlushTransmit();
@@ -45,7 +45,7 @@ class LinkWithoutHardware : public testing::Test {
   QuietDevice device;
   SteppingTicks ticks;
   NoDisplay display;
-  build::SerialLink link{device, ticks, display, build::kDefaultLoaderKey};
+  serial::SerialLink link{device, ticks, display, serial::kDefaultLoaderKey};
 };
 
 std::vector<uint8_t> TenThen(uint8_t first_ten, uint8_t last) {
@@ -55,8 +55,8 @@ std::vector<uint8_t> TenThen(uint8_t first_ten, uint8_t last) {
 }
 
 TEST_F(LinkWithoutHardware, LongsTravelAsElevenBytesOfThreeBits) {
-  using Send = void (build::SerialLink::*)(uint32_t);
-  Send send_long = &build::SerialLink::SendLong, send_value = &build::SerialLink::SendValue;
+  using Send = void (serial::SerialLink::*)(uint32_t);
+  Send send_long = &serial::SerialLink::SendLong, send_value = &serial::SerialLink::SendValue;
   struct Case {
     Send send;
     uint32_t value;
@@ -67,10 +67,10 @@ TEST_F(LinkWithoutHardware, LongsTravelAsElevenBytesOfThreeBits) {
   std::vector<uint8_t> low_bits_long = TenThen(0x92, 0xFB), low_bit_value = TenThen(0x92, 0xF2);
   low_bit_value[0] = 0x93;
   const std::vector<Case> cases = {
-      {send_long, 0, TenThen(0x92, 0xF2)},          {send_long, 0xFFFFFFFF, TenThen(0xDB, 0xFB)},
-      {send_value, 0, TenThen(0x92, 0xF2)},         {send_value, 0xFFFFFFFF, TenThen(0xDB, 0xFB)},
-      {send_long, 0x80000000, top_bit_first},       {send_value, 0x80000000, top_bit_last},
-      {send_long, 3, low_bits_long},                {send_value, 1, low_bit_value}};
+      {send_long, 0, TenThen(0x92, 0xF2)},    {send_long, 0xFFFFFFFF, TenThen(0xDB, 0xFB)},
+      {send_value, 0, TenThen(0x92, 0xF2)},   {send_value, 0xFFFFFFFF, TenThen(0xDB, 0xFB)},
+      {send_long, 0x80000000, top_bit_first}, {send_value, 0x80000000, top_bit_last},
+      {send_long, 3, low_bits_long},          {send_value, 1, low_bit_value}};
   for (const Case& c : cases) EXPECT_EQ(Encoded(c.send, c.value), c.bytes) << std::hex << c.value;
 }
 
@@ -95,7 +95,7 @@ TEST_F(LinkWithoutHardware, ProbeSendsTheHandshakeAndGivesUpWhenNothingAnswers) 
 }
 
 TEST(BuiltInLoader, HoldsTheLoaderAndItsParameters) {
-  const build::BuiltInLoader& loader = build::kBuiltInLoader;
+  const serial::BuiltInLoader& loader = serial::kBuiltInLoader;
   EXPECT_EQ(loader[0], 0xFD642616u);
   EXPECT_EQ(loader[18], 0xFCEC0001u);
   EXPECT_EQ(loader[19], 0x00080000u);
@@ -107,26 +107,27 @@ TEST(BuiltInLoader, HoldsTheLoaderAndItsParameters) {
 
 // RFC 4231 case 2: a short key is zero-padded, so "Jefe" and sixteen bytes of it agree.
 TEST(LoaderSignature, IsHmacSha256OfTheZeroPaddedKey) {
-  build::LoaderKey key = {'J', 'e', 'f', 'e'};
+  serial::LoaderKey key = {'J', 'e', 'f', 'e'};
   const std::string data = "what do ya want for nothing?";
-  uint8_t result[build::kSignatureSize];
-  build::HmacSha256(key, reinterpret_cast<const uint8_t*>(data.data()), data.size(), result);
+  uint8_t result[serial::kSignatureSize];
+  serial::HmacSha256(key, reinterpret_cast<const uint8_t*>(data.data()), data.size(), result);
   std::string hex;
   for (uint8_t byte : result) hex += "0123456789abcdef"[byte >> 4], hex += "0123456789abcdef"[byte & 15];
   EXPECT_EQ(hex, "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843");
 }
 
 TEST(LoaderSignature, KeySettingIsThirtyTwoHexDigits) {
-  build::LoaderKey expected = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF, 0xfe, 0xdc, 0xba, 0x98, 0x76, 0x54, 0x32, 0x10};
-  EXPECT_EQ(build::ParseLoaderKey("0123456789ABCDEFfedcba9876543210"), expected);
+  serial::LoaderKey expected = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF,
+                                0xfe, 0xdc, 0xba, 0x98, 0x76, 0x54, 0x32, 0x10};
+  EXPECT_EQ(serial::ParseLoaderKey("0123456789ABCDEFfedcba9876543210"), expected);
   for (const char* bad : {"", "0123456789ABCDEFfedcba987654321", "0123456789ABCDEFfedcba98765432100",
                           "0123456789ABCDEFfedcba987654321g", "0x23456789ABCDEFfedcba9876543210"})
-    EXPECT_EQ(build::ParseLoaderKey(bad), std::nullopt) << bad;
-  unsetenv(build::kLoaderKeyVariable);
-  EXPECT_EQ(build::LoaderKeySetting(), build::kDefaultLoaderKey);
-  setenv(build::kLoaderKeyVariable, "not a key", 1);
-  EXPECT_EQ(build::LoaderKeySetting(), std::nullopt);
-  unsetenv(build::kLoaderKeyVariable);
+    EXPECT_EQ(serial::ParseLoaderKey(bad), std::nullopt) << bad;
+  unsetenv(serial::kLoaderKeyVariable);
+  EXPECT_EQ(serial::LoaderKeySetting(), serial::kDefaultLoaderKey);
+  setenv(serial::kLoaderKeyVariable, "not a key", 1);
+  EXPECT_EQ(serial::LoaderKeySetting(), std::nullopt);
+  unsetenv(serial::kLoaderKeyVariable);
 }
 
 TEST(PortMap, UsbSerialDevicesUnlessOverridden) {

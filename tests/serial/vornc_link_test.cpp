@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "board_support.h"
+#include "tests/serial/board_support.h"
 
 namespace {
 
@@ -58,10 +58,15 @@ TEST_F(VorncLink, CompileErrorEndsTheLoadBeforeAnySearch) {
 }
 
 TEST(VorncLinkUsage, LinkOptionsAreChecked) {
-  const std::vector<std::vector<std::string>> cases = {
-      {"--load"},           {"--hardware", "a.lumo"},       {"--port", "3", "a.lumo"},
-      {"--load", "--port", "0", "a.lumo"}, {"--load", "--port", "10", "a.lumo"}, {"--load", "--port"},
-      {"--load", "--list", "a.lumo"},      {"--load", "--hardware", "a.lumo"},   {"--hardware", "--dat-only"}};
+  const std::vector<std::vector<std::string>> cases = {{"--load"},
+                                                       {"--hardware", "a.lumo"},
+                                                       {"--port", "3", "a.lumo"},
+                                                       {"--load", "--port", "0", "a.lumo"},
+                                                       {"--load", "--port", "10", "a.lumo"},
+                                                       {"--load", "--port"},
+                                                       {"--load", "--list", "a.lumo"},
+                                                       {"--load", "--hardware", "a.lumo"},
+                                                       {"--hardware", "--dat-only"}};
   for (const auto& args : cases) EXPECT_EQ(RunVornc(args).exit_code, 2) << testing::PrintToString(args);
 }
 

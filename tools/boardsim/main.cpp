@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "hmac.h"
+#include "serial/hmac.h"
 
 namespace {
 
@@ -45,9 +45,9 @@ struct FaultName {
   Fault fault;
 };
 
-constexpr FaultName kFaultNames[] = {{"none", Fault::none},         {"silent", Fault::silent},
+constexpr FaultName kFaultNames[] = {{"none", Fault::none},           {"silent", Fault::silent},
                                      {"wrong-bit", Fault::wrong_bit}, {"bad-byte", Fault::bad_byte},
-                                     {"stall", Fault::stall},       {"hangup", Fault::hangup}};
+                                     {"stall", Fault::stall},         {"hangup", Fault::hangup}};
 
 struct BoardKind {
   int version;
@@ -139,7 +139,7 @@ bool DecodeLong(const uint8_t* bytes, uint32_t& value) {
 
 class Board {
  public:
-  Board(const Options& options, int master, const build::LoaderKey& key)
+  Board(const Options& options, int master, const serial::LoaderKey& key)
       : options_(options), master_(master), key_(key) {}
 
   void Receive(const uint8_t* bytes, size_t count);
@@ -167,7 +167,7 @@ class Board {
 
   const Options& options_;
   int master_;
-  build::LoaderKey key_;
+  serial::LoaderKey key_;
   Stage stage_ = Stage::waiting;
   uint8_t register_ = 0;
   int count_ = 0;
@@ -201,11 +201,14 @@ void Board::OnByte(uint8_t byte) {
       register_ = kHandshakeSeed;
       count_ = 0;
       return;
-    case Stage::handshake: return OnHandshakeByte(byte);
-    case Stage::replying: return OnReplyClock(byte);
+    case Stage::handshake:
+      return OnHandshakeByte(byte);
+    case Stage::replying:
+      return OnReplyClock(byte);
     case Stage::longs:
     case Stage::ram:
-    case Stage::done: return OnDownloadByte(byte);
+    case Stage::done:
+      return OnDownloadByte(byte);
   }
 }
 
@@ -282,8 +285,8 @@ void Board::OnLoader() {
 
 void Board::CheckBootLoader(const std::vector<uint8_t>& image) {
   if (options_.version == 32) {
-    uint8_t signature[build::kSignatureSize];
-    build::HmacSha256(key_, image.data(), kSignatureOffset, signature);
+    uint8_t signature[serial::kSignatureSize];
+    serial::HmacSha256(key_, image.data(), kSignatureOffset, signature);
     bool good = std::memcmp(signature, image.data() + kSignatureOffset, sizeof signature) == 0;
     Say(good ? "loader received, signature correct" : "loader received, signature WRONG");
     return;
@@ -408,9 +411,9 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stderr);
     return 2;
   }
-  std::optional<build::LoaderKey> key = build::LoaderKeySetting();
+  std::optional<serial::LoaderKey> key = serial::LoaderKeySetting();
   if (!key) {
-    std::fprintf(stderr, "boardsim: %s must be 32 hexadecimal digits\n", build::kLoaderKeyVariable);
+    std::fprintf(stderr, "boardsim: %s must be 32 hexadecimal digits\n", serial::kLoaderKeyVariable);
     return 2;
   }
   std::string slave_path;

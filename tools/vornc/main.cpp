@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
-#include "compile.h"
-#include "files.h"
-#include "images.h"
-#include "serial.h"
-#include "serial_port.h"
+#include "builder/compile.h"
+#include "builder/files.h"
+#include "builder/images.h"
+#include "platform/posix/serial_port.h"
+#include "serial/serial.h"
 
 namespace {
 
@@ -49,14 +49,14 @@ struct Options {
   bool load = false;
   bool hardware = false;
   int port = 1;
-  std::string library_directory = build::ExecutableDirectory();
+  std::string library_directory = builder::ExecutableDirectory();
   std::string file;
 };
 
 enum class Command { compile, load, hardware, help, version, usage_error };
 
 bool ParsePort(std::string_view text, int& port) {
-  if (text.size() != 1 || text[0] < '1' || text[0] > '0' + build::kPortCount) return false;
+  if (text.size() != 1 || text[0] < '1' || text[0] > '0' + serial::kPortCount) return false;
   port = text[0] - '0';
   return true;
 }
@@ -125,9 +125,9 @@ void PrintUnderlinedLine(std::string_view text, const SourcePosition& position, 
   std::fprintf(stderr, "%s\n%s\n", line.c_str(), underline.c_str());
 }
 
-class StderrReporter : public build::ErrorReporter {
+class StderrReporter : public builder::ErrorReporter {
  public:
-  void ReportError(const build::ErrorReport& report) override {
+  void ReportError(const builder::ErrorReport& report) override {
     std::string_view text = report.source ? reinterpret_cast<const char*>(report.source) : "";
     SourcePosition position = Locate(text, report.error_start);
     std::fprintf(stderr, "%s:%u:%u: error: %s\n", report.path.c_str(), position.line, position.column,
@@ -137,40 +137,40 @@ class StderrReporter : public build::ErrorReporter {
 };
 
 // Nothing to show: a command-line compile is quiet unless it fails.
-class SilentProgress : public build::ProgressSink {
+class SilentProgress : public builder::ProgressSink {
  public:
   void ShowStatus(std::string_view) override {}
 };
 
 void SaveListing(const std::string& file, const CompilerData& data) {
-  std::vector<uint8_t> listing = build::InsertLineFeeds(data.ListBuffer, data.ListLength);
-  build::SaveFile(build::ChangeExt(file, "lst"), listing.data(), listing.size());
+  std::vector<uint8_t> listing = builder::InsertLineFeeds(data.ListBuffer, data.ListLength);
+  builder::SaveFile(builder::ChangeExt(file, "lst"), listing.data(), listing.size());
 }
 
 // The .BIN that the IDE writes after the same compile, named after the compile root file.
 void SaveImage(const std::string& file, const CompilerData& data, bool dat_only) {
-  auto image = std::make_unique<build::ImageBuffer>();
-  if (dat_only) build::ComposeRAMLoader(*image, data, file);
-  else build::ComposeRAMLumo(*image, data, file);
+  auto image = std::make_unique<builder::ImageBuffer>();
+  if (dat_only) builder::ComposeRAMLoader(*image, data, file);
+  else builder::ComposeRAMLumo(*image, data, file);
 }
 
 // Compiles FILE as the top file (start 1) or, for a load, as the current file
 // (start 2); false after the error has been reported.
 bool CompileFile(const Options& options, int start, bool dat_only) {
   CompilerData& data = *GetCompilerData();
-  build::TextAreas areas(data);
-  build::PlainTextBuffer buffer;
+  builder::TextAreas areas(data);
+  builder::PlainTextBuffer buffer;
   SilentProgress progress;
   StderrReporter reporter;
-  build::CompileOrchestration orchestration(buffer, progress, reporter);
+  builder::CompileOrchestration orchestration(buffer, progress, reporter);
   orchestration.SetDirectories(options.file, options.file, options.library_directory);
   try {
     orchestration.CompileTree(options.file, start, dat_only);
     if (options.list) SaveListing(options.file, data);
     if (options.bin) SaveImage(options.file, data, dat_only);
-  } catch (const build::CommandAbort&) {
+  } catch (const builder::CommandAbort&) {
     return false;
-  } catch (const build::FileError& error) {
+  } catch (const builder::FileError& error) {
     reporter.ReportError({error.Message(), error.path, nullptr, 0, 0, true});
     return false;
   }
@@ -180,7 +180,7 @@ bool CompileFile(const Options& options, int start, bool dat_only) {
 int Compile(const Options& options) { return CompileFile(options, 1, options.dat_only) ? kExitSuccess : kExitError; }
 
 // The IDE's dialogs, as lines on standard error; the progress window shows nothing here.
-class StderrLinkDisplay : public build::LinkDisplay {
+class StderrLinkDisplay : public serial::LinkDisplay {
  public:
   void ShowProgress(std::string_view) override {}
   void ShowStatus(std::string_view) override {}
@@ -198,19 +198,19 @@ class StderrLinkDisplay : public build::LinkDisplay {
 // Runs one link command from the chosen port; the exit code is 1 after a shown error.
 template <typename LinkCommand>
 int RunLinkCommand(const Options& options, LinkCommand command) {
-  std::optional<build::LoaderKey> key = build::LoaderKeySetting();
+  std::optional<serial::LoaderKey> key = serial::LoaderKeySetting();
   if (!key) {
-    std::fprintf(stderr, "vornc: %s must be 32 hexadecimal digits\n", build::kLoaderKeyVariable);
+    std::fprintf(stderr, "vornc: %s must be 32 hexadecimal digits\n", serial::kLoaderKeyVariable);
     return kExitUsage;
   }
   posix::PosixSerialDevice device;
   posix::MonotonicTicks ticks;
   StderrLinkDisplay display;
-  build::SerialLink link(device, ticks, display, *key);
+  serial::SerialLink link(device, ticks, display, *key);
   link.SelectPort(options.port);
   try {
     command(link);
-  } catch (const build::CommandAbort&) {
+  } catch (const builder::CommandAbort&) {
     return kExitError;
   }
   return kExitSuccess;
@@ -219,13 +219,13 @@ int RunLinkCommand(const Options& options, LinkCommand command) {
 // As "Compile Current + Load TWAM Application".
 int Load(const Options& options) {
   if (!CompileFile(options, 2, true)) return kExitError;
-  auto image = std::make_unique<build::ImageBuffer>();
-  build::ComposeRAMRaw(*image, *GetCompilerData());
-  return RunLinkCommand(options, [&](build::SerialLink& link) { link.LoadRAM(*image); });
+  auto image = std::make_unique<builder::ImageBuffer>();
+  builder::ComposeRAMRaw(*image, *GetCompilerData());
+  return RunLinkCommand(options, [&](serial::SerialLink& link) { link.LoadRAM(*image); });
 }
 
 int Hardware(const Options& options) {
-  return RunLinkCommand(options, [](build::SerialLink& link) { link.QueryHardwareVersion(); });
+  return RunLinkCommand(options, [](serial::SerialLink& link) { link.QueryHardwareVersion(); });
 }
 
 }  // namespace

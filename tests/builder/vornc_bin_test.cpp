@@ -3,11 +3,11 @@
 
 #include <cstring>
 
-#include "build/build_support.h"
+#include "tests/builder/builder_support.h"
 
 namespace {
 
-using namespace build_support;
+using namespace builder_support;
 
 constexpr size_t kImageSize = 0x80000;
 constexpr size_t kLoaderSize = 2048;

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-namespace build {
+namespace serial {
 
 inline constexpr size_t kLoaderKeySize = 16;
 inline constexpr size_t kSignatureSize = 32;
@@ -25,4 +25,4 @@ std::optional<LoaderKey> ParseLoaderKey(std::string_view hex);
 // The key from the environment, the default when unset; nothing when the setting is malformed.
 std::optional<LoaderKey> LoaderKeySetting();
 
-}  // namespace build
+}  // namespace serial

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace build_support {
+namespace builder_support {
 
 namespace fs = std::filesystem;
 
@@ -108,4 +108,4 @@ inline RunResult RunVornc(const std::vector<std::string>& args) {
 // The first line of a run's error output.
 inline std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
-}  // namespace build_support
+}  // namespace builder_support

@@ -1,10 +1,10 @@
-#include "compile.h"
+#include "builder/compile.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 
-namespace build {
+namespace builder {
 namespace {
 
 constexpr int kLibrarySearch = 3;
@@ -100,8 +100,8 @@ void CompileOrchestration::LoadCompilerFile(const std::string& file_name) {
 }
 
 void CompileOrchestration::CompileError(const std::string& message) {
-  reporter_.ReportError({message, buffer_.CurrentFileName(), buffer_.CompilerText(), data_.ErrorStart,
-                         data_.ErrorFinish, false});
+  reporter_.ReportError(
+      {message, buffer_.CurrentFileName(), buffer_.CompilerText(), data_.ErrorStart, data_.ErrorFinish, false});
   throw CommandAbort{};
 }
 
@@ -119,8 +119,8 @@ std::vector<CompileOrchestration::SubObject> CompileOrchestration::SavedSubObjec
   std::vector<SubObject> sub_objects;
   uint32_t count = std::min(data_.ObjFileCount, kMaxObjFiles);
   for (uint32_t i = 0; i < count; ++i)
-    sub_objects.push_back({SlotText(data_.ObjFileNames[i], kSubObjectNameLength), data_.ObjFileNameStart[i],
-                           data_.ObjFileNameFinish[i]});
+    sub_objects.push_back(
+        {SlotText(data_.ObjFileNames[i], kSubObjectNameLength), data_.ObjFileNameStart[i], data_.ObjFileNameFinish[i]});
   return sub_objects;
 }
 
@@ -208,4 +208,4 @@ void CompileOrchestration::SaveOutput(const std::string& path, const uint8_t* by
   }
 }
 
-}  // namespace build
+}  // namespace builder

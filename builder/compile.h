@@ -9,18 +9,15 @@
 #include <string_view>
 #include <vector>
 
-#include "compiler.h"
-#include "files.h"
+#include "builder/files.h"
+#include "compiler/compiler.h"
 
-namespace build {
+namespace builder {
 
 inline constexpr uint32_t kTextAreaSize = 10000000;
 inline constexpr int kMaxNesting = 16;
 inline constexpr size_t kSubObjectNameLength = 32;
 inline constexpr uint32_t kRuntimeMemory = 32768;
-
-// The silent abort that ends a command after its error has been shown.
-struct CommandAbort {};
 
 // Where the compile loads each source file: the IDE's editor buffer, or a plain buffer.
 class TextBuffer {
@@ -130,4 +127,4 @@ class CompileOrchestration {
   int nesting_depth_ = 0;
 };
 
-}  // namespace build
+}  // namespace builder

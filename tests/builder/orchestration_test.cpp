@@ -5,12 +5,12 @@
 #include <cerrno>
 #include <cstring>
 
-#include "build/build_support.h"
-#include "compile.h"
+#include "builder/compile.h"
+#include "tests/builder/builder_support.h"
 
 namespace {
 
-using namespace build_support;
+using namespace builder_support;
 
 constexpr char kNesting[] = "Object nesting exceeds 16 levels - illegal circular reference may exist";
 constexpr char kObjLimit[] = "Obj files exceed 64k";
@@ -27,7 +27,7 @@ std::string Parent(const std::vector<std::string>& names) { return ObjBlock(name
 
 // Removes a file as the parent is loaded again for its second pass, after its
 // children have compiled: a sub-object deleted between the passes.
-class DeletingBuffer : public build::PlainTextBuffer {
+class DeletingBuffer : public builder::PlainTextBuffer {
  public:
   void LoadEditorFile(const std::string& path) override {
     if (path == parent && ++parent_loads == 2) fs::remove(victim);
@@ -37,16 +37,16 @@ class DeletingBuffer : public build::PlainTextBuffer {
   int parent_loads = 0;
 };
 
-class Orchestration : public testing::Test, public build::ProgressSink, public build::ErrorReporter {
+class Orchestration : public testing::Test, public builder::ProgressSink, public builder::ErrorReporter {
  protected:
   void ShowStatus(std::string_view text) override { statuses.emplace_back(text); }
-  void ReportError(const build::ErrorReport& report) override {
+  void ReportError(const builder::ErrorReport& report) override {
     reports.push_back(report);
     if (report.source) {
       auto* text = reinterpret_cast<const char*>(report.source);
       size_t length = std::strlen(text);
-      marked = std::string(text, length).substr(std::min<size_t>(report.error_start, length),
-                                                report.error_finish - report.error_start);
+      marked = std::string(text, length)
+                   .substr(std::min<size_t>(report.error_start, length), report.error_finish - report.error_start);
     }
   }
 
@@ -58,7 +58,7 @@ class Orchestration : public testing::Test, public build::ProgressSink, public b
     try {
       orchestration.CompileTree(root, start, dat_only);
       return true;
-    } catch (const build::CommandAbort&) {
+    } catch (const builder::CommandAbort&) {
       EXPECT_EQ(reports.size(), 1u);
       return false;
     }
@@ -79,11 +79,11 @@ class Orchestration : public testing::Test, public build::ProgressSink, public b
 
   TempDir dir;
   CompilerData& data = *GetCompilerData();
-  inline static build::TextAreas areas{*GetCompilerData()};
+  inline static builder::TextAreas areas{*GetCompilerData()};
   DeletingBuffer buffer;
-  build::CompileOrchestration orchestration{buffer, *this, *this};
+  builder::CompileOrchestration orchestration{buffer, *this, *this};
   std::vector<std::string> statuses;
-  std::vector<build::ErrorReport> reports;
+  std::vector<builder::ErrorReport> reports;
   std::string marked;
 };
 

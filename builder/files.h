@@ -9,14 +9,9 @@
 #include <string_view>
 #include <vector>
 
-namespace build {
+#include "builder/errors.h"
 
-// A failed file operation; its message is the platform's: file name and strerror text.
-struct FileError {
-  std::string path;
-  int error_number;
-  std::string Message() const;
-};
+namespace builder {
 
 // The path with the text from the last "." of its file part replaced by "." + ext.
 std::string ChangeExt(std::string_view path, std::string_view ext);
@@ -64,4 +59,4 @@ size_t StripLinefeeds(uint8_t* text, size_t length);
 // Text as files hold it: a line feed after every carriage return.
 std::vector<uint8_t> InsertLineFeeds(const uint8_t* text, size_t length);
 
-}  // namespace build
+}  // namespace builder

@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <string>
 
-#include "build/build_support.h"
+#include "tests/builder/builder_support.h"
 
 namespace {
 
-using namespace build_support;
+using namespace builder_support;
 
 constexpr char kCounter[] =
     "CON\n"
@@ -62,8 +62,8 @@ struct Entry {
 };
 
 Entry TableEntry(const std::string& obj, int index) {
-  constexpr size_t kBody = 4;         // after the file header
-  constexpr size_t kFirstEntry = 8;   // body header and one method entry
+  constexpr size_t kBody = 4;        // after the file header
+  constexpr size_t kFirstEntry = 8;  // body header and one method entry
   uint32_t entry = Long(obj, kBody + kFirstEntry + 4 * index);
   return {entry & 0xFFFF, entry >> 16};
 }

@@ -1,16 +1,16 @@
-#include "images.h"
+#include "builder/images.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "files.h"
+#include "builder/files.h"
 
-namespace build {
+namespace builder {
 namespace {
 
 // Made from the unit that the ROM tools' Compose Interpreter writes (see data/).
 constexpr uint8_t kInterpreterBytes[] = {
-#include "data/interpreter_table.inc"
+#include "builder/data/interpreter_table.inc"
 };
 static_assert(sizeof(kInterpreterBytes) == kInterpreterTableSize, "the table covers 0x0E80..0x221F");
 static_assert(kInterpreterBytes[kInterpreterTableSize - 1] == 0, "the table ends in its closing 0");
@@ -64,4 +64,4 @@ void ComposeRAMLumo(ImageBuffer& image, const CompilerData& data, const std::str
   SaveFile(BinFile(compile_root_file), image.data(), kImageSize);
 }
 
-}  // namespace build
+}  // namespace builder

@@ -1,22 +1,25 @@
+#include "builder/images.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
 
-#include "build/build_support.h"
-#include "images.h"
+#include "tests/builder/builder_support.h"
 
 namespace {
 
-using namespace build_support;
+using namespace builder_support;
 
-uint32_t LongAt(const build::ImageBuffer& image, uint32_t address) {
+uint32_t LongAt(const builder::ImageBuffer& image, uint32_t address) {
   uint32_t value;
   std::memcpy(&value, image.data() + address, 4);
   return value;
 }
 
-std::string Bytes(const uint8_t* bytes, size_t count) { return std::string(reinterpret_cast<const char*>(bytes), count); }
+std::string Bytes(const uint8_t* bytes, size_t count) {
+  return std::string(reinterpret_cast<const char*>(bytes), count);
+}
 
 class Images : public testing::Test {
  protected:
@@ -41,50 +44,50 @@ class Images : public testing::Test {
 
   TempDir dir;
   std::unique_ptr<CompilerData> data = std::make_unique<CompilerData>();
-  std::unique_ptr<build::ImageBuffer> image = std::make_unique<build::ImageBuffer>();
+  std::unique_ptr<builder::ImageBuffer> image = std::make_unique<builder::ImageBuffer>();
 };
 
 TEST_F(Images, LumoImageIsInterpreterThenObjectBody) {
   SetObject(4 + 48);
   SetLumoHeader(3, 0x0B000024);
-  build::ComposeRAMLumo(*image, *data, dir / "Main.lumo");
-  EXPECT_TRUE(AllZero(0, build::kInterpreterStart));
+  builder::ComposeRAMLumo(*image, *data, dir / "Main.lumo");
+  EXPECT_TRUE(AllZero(0, builder::kInterpreterStart));
   EXPECT_EQ(LongAt(*image, 0x0E80), 0x2220u + 48);
   EXPECT_EQ(LongAt(*image, 0x0E84), 0x2220u);
   EXPECT_EQ(LongAt(*image, 0x0E88), 0x2220u + 0x24);
   EXPECT_EQ(LongAt(*image, 0x0E8C), 255u - 0x0B);
-  EXPECT_EQ(Bytes(image->data() + 0x0E90, 5008), Bytes(build::kInterpreterTable.data() + 16, 5008));
+  EXPECT_EQ(Bytes(image->data() + 0x0E90, 5008), Bytes(builder::kInterpreterTable.data() + 16, 5008));
   EXPECT_EQ(Bytes(image->data() + 0x2220, 48), Bytes(data->Obj + 4, 48));
-  EXPECT_TRUE(AllZero(0x2220 + 48, build::kImageSize));
-  EXPECT_EQ(ReadBytes(dir / "Main.BIN"), Bytes(image->data(), build::kImageSize));
+  EXPECT_TRUE(AllZero(0x2220 + 48, builder::kImageSize));
+  EXPECT_EQ(ReadBytes(dir / "Main.BIN"), Bytes(image->data(), builder::kImageSize));
 }
 
 TEST_F(Images, LumoImageWithoutCodeHoldsOnlyInterpreterAndHeader) {
   SetObject(16);
   SetLumoHeader(0, 0xF0010008);  // only bits 0..16 are the offset
-  build::ComposeRAMLumo(*image, *data, dir / "Main.lumo");
+  builder::ComposeRAMLumo(*image, *data, dir / "Main.lumo");
   EXPECT_EQ(LongAt(*image, 0x0E80), 0x2220u);
   EXPECT_EQ(LongAt(*image, 0x0E84), 0x2220u);
   EXPECT_EQ(LongAt(*image, 0x0E88), 0x2220u + 0x10008);
   EXPECT_EQ(LongAt(*image, 0x0E8C), 255u - 0xF0);
-  EXPECT_TRUE(AllZero(0x2220, build::kImageSize));
+  EXPECT_TRUE(AllZero(0x2220, builder::kImageSize));
 }
 
 TEST_F(Images, LoaderImageFileHoldsTheFirst2048Bytes) {
   SetObject(2100);
-  build::ComposeRAMLoader(*image, *data, dir / "sub/Boot.lumo");
+  builder::ComposeRAMLoader(*image, *data, dir / "sub/Boot.lumo");
   EXPECT_EQ(ReadBytes(dir / "sub/Boot.BIN"), Bytes(data->Obj, 2048));
   EXPECT_EQ(Bytes(image->data(), 2100), Bytes(data->Obj, 2100));
   SetObject(100);
-  build::ComposeRAMLoader(*image, *data, dir / "sub/Boot.lumo");
+  builder::ComposeRAMLoader(*image, *data, dir / "sub/Boot.lumo");
   EXPECT_EQ(ReadBytes(dir / "sub/Boot.BIN"), Bytes(data->Obj, 100) + std::string(1948, '\0'));
 }
 
 TEST_F(Images, RawImageClearsTheWholeBufferAndWritesNoFile) {
   SetObject(300);
-  build::ComposeRAMRaw(*image, *data);
+  builder::ComposeRAMRaw(*image, *data);
   EXPECT_EQ(Bytes(image->data(), 300), Bytes(data->Obj, 300));
-  EXPECT_TRUE(AllZero(300, build::kImageSize));
+  EXPECT_TRUE(AllZero(300, builder::kImageSize));
   EXPECT_TRUE(fs::is_empty(dir.Dir()));
 }
 

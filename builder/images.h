@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "compiler.h"
+#include "compiler/compiler.h"
 
-namespace build {
+namespace builder {
 
 inline constexpr uint32_t kImageSize = 0x80000;
 inline constexpr uint32_t kLoaderImageSize = 2048;
@@ -30,4 +30,4 @@ void ComposeRAMRaw(ImageBuffer& image, const CompilerData& data);
 // The interpreter followed by the Lumo object, also written whole to the root's .BIN.
 void ComposeRAMLumo(ImageBuffer& image, const CompilerData& data, const std::string& compile_root_file);
 
-}  // namespace build
+}  // namespace builder

@@ -2,8 +2,8 @@
 """Turns the InterpreterUnit.pas that the ROM tools' "Compose Interpreter" writes
 into interpreter_table.inc, the table built into the program.
 
-    build/data/interpreter_table.py InterpreterUnit.pas > build/data/interpreter_table.inc
-    build/data/interpreter_table.py --zeros > build/data/interpreter_table.inc
+    builder/data/interpreter_table.py InterpreterUnit.pas > builder/data/interpreter_table.inc
+    builder/data/interpreter_table.py --zeros > builder/data/interpreter_table.inc
 
 The unit declares its bytes as array [$E80..$END] with a closing 0 as last element.
 The table spans 0x0E80..0x221F, where the Lumo object begins; a shorter

@@ -1,20 +1,21 @@
+#include "builder/files.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 
 #include <cerrno>
 
-#include "build/build_support.h"
-#include "compile.h"
-#include "files.h"
+#include "builder/compile.h"
+#include "tests/builder/builder_support.h"
 
 namespace {
 
-using namespace build_support;
+using namespace builder_support;
 
 std::string Strip(std::string text) {
   auto* bytes = reinterpret_cast<uint8_t*>(text.data());
-  text.resize(build::StripLinefeeds(bytes, text.size()));
+  text.resize(builder::StripLinefeeds(bytes, text.size()));
   return text;
 }
 
@@ -23,8 +24,8 @@ TEST(StripLinefeeds, TurnsFileBytesIntoEditorText) {
     std::string file, text;
   } cases[] = {
       {"a\r\nb\r\n", "a\rb\r"},
-      {"a\nb\n", "a\rb\r"},            // lone LF is a line end
-      {"a\r\n\nb", "a\r\rb"},          // CR LF then a lone LF: two line ends
+      {"a\nb\n", "a\rb\r"},    // lone LF is a line end
+      {"a\r\n\nb", "a\r\rb"},  // CR LF then a lone LF: two line ends
       {"a\r\r\nb", "a\r\rb"},
       {"\ta\x01\x1f\x7f\xff", "\ta\x7f\xff"},  // tab and bytes from 32 up stay
       {std::string("a\0b\x0c\x0b", 5), "ab"},
@@ -36,11 +37,10 @@ TEST(ChangeExt, ReplacesTheExtensionOfTheFilePartOnly) {
   struct Case {
     const char *path, *ext, *result;
   } cases[] = {
-      {"/d/Top.lumo", "obj", "/d/Top.obj"},   {"/d/Top", "TXT", "/d/Top.TXT"},
-      {"/d.x/Top", "obj", "/d.x/Top.obj"},    {"a.b.lumo", "lst", "a.b.lst"},
-      {"Top.", "obj", "Top.obj"},
+      {"/d/Top.lumo", "obj", "/d/Top.obj"}, {"/d/Top", "TXT", "/d/Top.TXT"}, {"/d.x/Top", "obj", "/d.x/Top.obj"},
+      {"a.b.lumo", "lst", "a.b.lst"},       {"Top.", "obj", "Top.obj"},
   };
-  for (const Case& c : cases) EXPECT_EQ(build::ChangeExt(c.path, c.ext), c.result) << c.path;
+  for (const Case& c : cases) EXPECT_EQ(builder::ChangeExt(c.path, c.ext), c.result) << c.path;
 }
 
 TEST(FindFile, ExactNameFirstThenCaseInsensitive) {
@@ -49,16 +49,16 @@ TEST(FindFile, ExactNameFirstThenCaseInsensitive) {
   WriteBytes(dir / "other.OBJ", "x");
   WriteBytes(dir / "OTHER.obj", "x");
   std::filesystem::create_directory(dir / "Sub.lumo");
-  EXPECT_EQ(build::FindFile(dir / "Child.lumo"), dir / "Child.lumo");
-  EXPECT_EQ(build::FindFile(dir / "CHILD.LUMO"), dir / "Child.lumo");
-  EXPECT_EQ(build::FindFile(dir / "other.OBJ"), dir / "other.OBJ");
-  EXPECT_EQ(build::FindFile(dir / "Other.obj"), dir / "OTHER.obj");  // the smallest of two matches
-  EXPECT_EQ(build::FindFile(dir / "Sub.lumo"), std::nullopt);
-  EXPECT_EQ(build::FindFile(dir / "Missing.lumo"), std::nullopt);
+  EXPECT_EQ(builder::FindFile(dir / "Child.lumo"), dir / "Child.lumo");
+  EXPECT_EQ(builder::FindFile(dir / "CHILD.LUMO"), dir / "Child.lumo");
+  EXPECT_EQ(builder::FindFile(dir / "other.OBJ"), dir / "other.OBJ");
+  EXPECT_EQ(builder::FindFile(dir / "Other.obj"), dir / "OTHER.obj");  // the smallest of two matches
+  EXPECT_EQ(builder::FindFile(dir / "Sub.lumo"), std::nullopt);
+  EXPECT_EQ(builder::FindFile(dir / "Missing.lumo"), std::nullopt);
 }
 
 void Save(const std::string& path, const std::string& bytes) {
-  build::SaveFile(path, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  builder::SaveFile(path, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
 
 TEST(SaveFile, ReplacesTheFileAndLeavesNoTemporary) {
@@ -72,7 +72,7 @@ TEST(SaveFile, ReplacesTheFileAndLeavesNoTemporary) {
 int SaveErrno(const std::string& path, const std::string& bytes) {
   try {
     Save(path, bytes);
-  } catch (const build::FileError& error) {
+  } catch (const builder::FileError& error) {
     EXPECT_EQ(error.path, path);
     EXPECT_NE(error.Message().find(path + ": "), std::string::npos);
     return error.error_number;
@@ -115,7 +115,7 @@ TEST(SaveFile, ReadOnlyDirectoryIsAnError) {
 
 TEST(PlainTextBuffer, LoadsFilesAsEditorText) {
   TempDir dir;
-  build::PlainTextBuffer buffer;
+  builder::PlainTextBuffer buffer;
   WriteBytes(dir / "lf.lumo", "CON\n  x = 5\n");
   buffer.LoadEditorFile(dir / "lf.lumo");
   EXPECT_STREQ(reinterpret_cast<const char*>(buffer.CompilerText()), "CON\r  x = 5\r");
@@ -124,18 +124,18 @@ TEST(PlainTextBuffer, LoadsFilesAsEditorText) {
 
 TEST(PlainTextBuffer, UnreadableFileKeepsTheCurrentName) {
   TempDir dir;
-  build::PlainTextBuffer buffer;
+  builder::PlainTextBuffer buffer;
   WriteBytes(dir / "a.lumo", "PUB main\r\n");
   buffer.LoadEditorFile(dir / "a.lumo");
-  EXPECT_THROW(buffer.LoadEditorFile(dir / "missing.lumo"), build::FileError);
+  EXPECT_THROW(buffer.LoadEditorFile(dir / "missing.lumo"), builder::FileError);
   // Larger than the editor buffer: refused, not cut.
   std::string huge = dir / "huge.lumo";
   WriteBytes(huge, "");
-  fs::resize_file(huge, build::kTextAreaSize + 1);
+  fs::resize_file(huge, builder::kTextAreaSize + 1);
   try {
     buffer.LoadEditorFile(huge);
     ADD_FAILURE() << "a file larger than the buffer loaded";
-  } catch (const build::FileError& error) {
+  } catch (const builder::FileError& error) {
     EXPECT_EQ(error.error_number, EFBIG);
   }
   EXPECT_EQ(buffer.CurrentFileName(), dir / "a.lumo");

@@ -1,8 +1,8 @@
-#include "serial.h"
+#include "serial/serial.h"
 
 #include <algorithm>
 
-namespace build {
+namespace serial {
 namespace {
 
 constexpr uint8_t kSyncByte = 0xF9;
@@ -19,7 +19,7 @@ constexpr uint32_t kLoaderSettleMs = 50;
 constexpr int kEncodedBytes = 11;
 constexpr uint8_t kEncodedPattern = 0x92;
 constexpr uint8_t kEncodedLastPattern = 0xF2;
-constexpr size_t kSignatureOffset = kLoaderImageSize - kSignatureSize;
+constexpr size_t kSignatureOffset = builder::kLoaderImageSize - kSignatureSize;
 constexpr size_t kMarkerLong = kSignatureOffset / 4;
 constexpr size_t kRamSizeLong = 19;
 constexpr uint8_t kSignedLoaderVersion = 32;
@@ -43,10 +43,10 @@ const HardwareKind* FindKind(uint8_t version) {
   return nullptr;
 }
 
-constexpr uint32_t kLoaderInstructions[] = {
-    0xFD642616, 0xFB441183, 0xFD800020, 0xFD65FE00, 0xFC8C0000, 0xFD657E20, 0xFD600623,
-    0xFD601623, 0xFD603231, 0xFCDC0408, 0xFA74021F, 0xF0843601, 0xFD603431, 0xF0443618,
-    0xFD603613, 0xF9CC31F6, 0xFC8C0000, 0xFD640016, 0xFCEC0001};
+constexpr uint32_t kLoaderInstructions[] = {0xFD642616, 0xFB441183, 0xFD800020, 0xFD65FE00, 0xFC8C0000,
+                                            0xFD657E20, 0xFD600623, 0xFD601623, 0xFD603231, 0xFCDC0408,
+                                            0xFA74021F, 0xF0843601, 0xFD603431, 0xF0443618, 0xFD603613,
+                                            0xF9CC31F6, 0xFC8C0000, 0xFD640016, 0xFCEC0001};
 
 constexpr BuiltInLoader MakeBuiltInLoader() {
   BuiltInLoader loader{};
@@ -127,8 +127,7 @@ void SerialLink::SendEncoded(uint32_t value, bool most_significant_first) {
   for (int k = 0; k < kEncodedBytes; ++k) {
     if (most_significant_first)
       SendByte(EncodedByte(k, BitOf(value, 31 - 3 * k), BitOf(value, 30 - 3 * k), BitOf(value, 29 - 3 * k)));
-    else
-      SendByte(EncodedByte(k, BitOf(value, 3 * k), BitOf(value, 3 * k + 1), BitOf(value, 3 * k + 2)));
+    else SendByte(EncodedByte(k, BitOf(value, 3 * k), BitOf(value, 3 * k + 1), BitOf(value, 3 * k + 2)));
   }
 }
 
@@ -197,7 +196,7 @@ bool SerialLink::ProbeHardware() {
     SendHandshake();
     ReceiveHandshake();
     if (query_only_) StopHardware();
-  } catch (const CommandAbort&) {
+  } catch (const builder::CommandAbort&) {
     show_errors_ = true;
     return false;
   }
@@ -237,7 +236,7 @@ void SerialLink::SendLongs(const uint32_t* longs, size_t count) {
   FlushTransmit();
 }
 
-void SerialLink::LoadLoader(ImageBuffer& image) {
+void SerialLink::LoadLoader(builder::ImageBuffer& image) {
   query_only_ = false;
   FindHardware();
   RequireVersion(hardware_version_ >= kSignedLoaderVersion && hardware_version_ <= kLastLoaderVersion);
@@ -257,7 +256,7 @@ void SerialLink::LoadLoader(ImageBuffer& image) {
   display_.HideProgress();
 }
 
-void SerialLink::LoadRAM(const ImageBuffer& image) {
+void SerialLink::LoadRAM(const builder::ImageBuffer& image) {
   query_only_ = false;
   FindHardware();
   const HardwareKind* kind = FindKind(hardware_version_);
@@ -285,7 +284,7 @@ void SerialLink::SerialError(const std::string& message) {
     display_.HideProgress();
     display_.ShowError(last_error_);
   }
-  throw CommandAbort{};
+  throw builder::CommandAbort{};
 }
 
-}  // namespace build
+}  // namespace serial

@@ -3,11 +3,11 @@
 #include <random>
 #include <regex>
 
-#include "build/build_support.h"
+#include "tests/builder/builder_support.h"
 
 namespace {
 
-using namespace build_support;
+using namespace builder_support;
 
 constexpr char kFixtures[] = FIXTURES_DIR;
 

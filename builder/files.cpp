@@ -1,4 +1,4 @@
-#include "files.h"
+#include "builder/files.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -11,7 +11,7 @@
 #include <cstring>
 #include <memory>
 
-namespace build {
+namespace builder {
 namespace {
 
 constexpr uint8_t kCr = 13;
@@ -184,4 +184,4 @@ std::vector<uint8_t> InsertLineFeeds(const uint8_t* text, size_t length) {
   return disk;
 }
 
-}  // namespace build
+}  // namespace builder

@@ -1,11 +1,11 @@
-#include "hmac.h"
+#include "serial/hmac.h"
 
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
 #include <cstdlib>
 
-namespace build {
+namespace serial {
 namespace {
 
 int HexDigit(char c) {
@@ -39,4 +39,4 @@ std::optional<LoaderKey> LoaderKeySetting() {
   return setting ? ParseLoaderKey(setting) : kDefaultLoaderKey;
 }
 
-}  // namespace build
+}  // namespace serial

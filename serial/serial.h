@@ -9,11 +9,11 @@
 #include <string>
 #include <string_view>
 
-#include "compile.h"  // CommandAbort, the silent abort the link raises
-#include "hmac.h"
-#include "images.h"
+#include "builder/errors.h"
+#include "builder/images.h"
+#include "serial/hmac.h"
 
-namespace build {
+namespace serial {
 
 inline constexpr int kPortCount = 9;
 inline constexpr uint32_t kHandshakeBaud = 115200;
@@ -93,9 +93,9 @@ class SerialLink {
   void FindHardware();
   void QueryHardwareVersion();
   // The image holds the 2,048-byte loader image; its last 32 bytes get the signature or marker.
-  void LoadLoader(ImageBuffer& image);
+  void LoadLoader(builder::ImageBuffer& image);
   // The image holds the raw or Lumo image.
-  void LoadRAM(const ImageBuffer& image);
+  void LoadRAM(const builder::ImageBuffer& image);
   // Closes the port, shows the error unless probing, and aborts the command.
   [[noreturn]] void SerialError(const std::string& message);
 
@@ -126,4 +126,4 @@ class SerialLink {
   std::string last_error_;
 };
 
-}  // namespace build
+}  // namespace serial

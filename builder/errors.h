@@ -1,0 +1,19 @@
+// The host's error types: what a command raises when a file operation fails, and
+// the silent abort that ends a command after its error has been shown.
+#pragma once
+
+#include <string>
+
+namespace builder {
+
+// A failed file operation; its message is the platform's: file name and strerror text.
+struct FileError {
+  std::string path;
+  int error_number;
+  std::string Message() const;
+};
+
+// The silent abort that ends a command after its error has been shown.
+struct CommandAbort {};
+
+}  // namespace builder
