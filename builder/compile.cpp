@@ -7,7 +7,6 @@
 namespace builder {
 namespace {
 
-constexpr int kLibrarySearch = 3;
 constexpr char kNestingMessage[] = "Object nesting exceeds 16 levels - illegal circular reference may exist";
 constexpr char kCannotFindMessage[] = "Cannot find .lumo or .obj file for ";
 constexpr char kObjLimitMessage[] = "Obj files exceed 64k";
@@ -25,6 +24,14 @@ std::string SlotText(const char* slot, size_t limit) { return std::string(slot, 
 
 uint32_t HeaderWord(const uint8_t* obj, size_t offset) { return obj[offset] | obj[offset + 1] << 8; }
 
+// The search modes from mode to the library file directory, in order.
+std::vector<SearchFrom> SearchLevels(SearchFrom mode) {
+  std::vector<SearchFrom> levels;
+  for (int level = static_cast<int>(mode); level <= static_cast<int>(SearchFrom::library); ++level)
+    levels.push_back(static_cast<SearchFrom>(level));
+  return levels;
+}
+
 }  // namespace
 
 PlainTextBuffer::PlainTextBuffer() : text_(std::make_unique_for_overwrite<uint8_t[]>(kTextAreaSize + 1)) {
@@ -32,8 +39,9 @@ PlainTextBuffer::PlainTextBuffer() : text_(std::make_unique_for_overwrite<uint8_
 }
 
 void PlainTextBuffer::LoadEditorFile(const std::string& path) {
-  size_t length = StripLinefeeds(text_.get(), ReadFileInto(path, text_.get(), kTextAreaSize));
-  text_[length] = 0;
+  std::vector<uint8_t> text = ReadEditorText(path, kTextAreaSize).text;
+  std::copy(text.begin(), text.end(), text_.get());
+  text_[text.size()] = 0;
   file_name_ = path;
 }
 
@@ -56,14 +64,14 @@ void CompileOrchestration::SetDirectories(const std::string& top_file_name, cons
   directories_[2] = WithDelimiter(library_directory);
 }
 
-void CompileOrchestration::CompileTree(const std::string& root_file, int start, bool dat_only) {
+void CompileOrchestration::CompileTree(const std::string& root_file, SearchFrom start, bool dat_only) {
   data_.DatOnly = dat_only ? 1 : 0;
   compile_root_file_ = root_file;
   nesting_depth_ = 0;
   CompileRecursively(root_file, start);
 }
 
-void CompileOrchestration::CompileRecursively(const std::string& file_name, int search_mode) {
+void CompileOrchestration::CompileRecursively(const std::string& file_name, SearchFrom search_mode) {
   progress_.ShowStatus(UpperCase(FilePart(file_name)));
   if (++nesting_depth_ > kMaxNesting) CompileError(kNestingMessage);
   LoadCompilerFile(file_name);
@@ -128,9 +136,9 @@ std::vector<CompileOrchestration::SubObject> CompileOrchestration::SavedSubObjec
 // lower modes, and a source found there is compiled with that directory's mode.
 // Within a directory the source wins over the object file. True when the child
 // was compiled from source.
-bool CompileOrchestration::CompileSubObject(const std::string& file_name, int search_mode,
+bool CompileOrchestration::CompileSubObject(const std::string& file_name, SearchFrom search_mode,
                                             const SubObject& sub_object) {
-  for (int level = search_mode; level <= kLibrarySearch; ++level) {
+  for (SearchFrom level : SearchLevels(search_mode)) {
     if (std::optional<std::string> source = FindIn(level, sub_object.name + ".lumo")) {
       CompileRecursively(*source, level);
       return true;
@@ -143,15 +151,15 @@ bool CompileOrchestration::CompileSubObject(const std::string& file_name, int se
   CompileError(kCannotFindMessage + sub_object.name);
 }
 
-std::optional<std::string> CompileOrchestration::FindIn(int search_level, const std::string& name) const {
-  return FindFile(directories_[search_level - 1] + name);
+std::optional<std::string> CompileOrchestration::FindIn(SearchFrom level, const std::string& name) const {
+  return FindFile(Directory(level) + name);
 }
 
 // The library file directory is the last resort, whether the file is there or not.
-std::string CompileOrchestration::FindForLoading(const std::string& name, int search_mode) const {
-  for (int level = search_mode; level < kLibrarySearch; ++level)
+std::string CompileOrchestration::FindForLoading(const std::string& name, SearchFrom search_mode) const {
+  for (SearchFrom level : SearchLevels(search_mode))
     if (std::optional<std::string> path = FindIn(level, name)) return *path;
-  return FindIn(kLibrarySearch, name).value_or(directories_[kLibrarySearch - 1] + name);
+  return Directory(SearchFrom::library) + name;
 }
 
 // Returns the file's size after reading it into area at offset total.
@@ -167,7 +175,7 @@ uint32_t CompileOrchestration::LoadFileAt(const std::string& path, uint8_t* area
   }
 }
 
-void CompileOrchestration::LoadObjFiles(const std::vector<SubObject>& sub_objects, int search_mode) {
+void CompileOrchestration::LoadObjFiles(const std::vector<SubObject>& sub_objects, SearchFrom search_mode) {
   uint32_t total = 0;
   for (size_t i = 0; i < sub_objects.size(); ++i) {
     std::string path = FindForLoading(sub_objects[i].name + ".obj", search_mode);
@@ -177,7 +185,7 @@ void CompileOrchestration::LoadObjFiles(const std::vector<SubObject>& sub_object
   }
 }
 
-void CompileOrchestration::LoadDatFiles(int search_mode) {
+void CompileOrchestration::LoadDatFiles(SearchFrom search_mode) {
   uint32_t total = 0;
   uint32_t count = std::min(data_.DatFileCount, kMaxDatFiles);
   for (uint32_t i = 0; i < count; ++i) {

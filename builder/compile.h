@@ -19,6 +19,10 @@ inline constexpr int kMaxNesting = 16;
 inline constexpr size_t kSubObjectNameLength = 32;
 inline constexpr uint32_t kRuntimeMemory = 32768;
 
+// Where a compile starts and, for each file, the first directory its sub-objects
+// are searched in: the top file's, the current file's or the library file directory.
+enum class SearchFrom { top = 1, current, library };
+
 // Where the compile loads each source file: the IDE's editor buffer, or a plain buffer.
 class TextBuffer {
  public:
@@ -84,16 +88,16 @@ class CompileOrchestration {
   // top_file_name may be empty (no top file).
   void SetDirectories(const std::string& top_file_name, const std::string& current_file_name,
                       const std::string& library_directory = ExecutableDirectory());
-  // Compiles root_file and all its sub-objects; start is the search mode (1 top, 2 current).
+  // Compiles root_file and all its sub-objects, searching them from start on.
   // Throws CommandAbort after reporting an error.
-  void CompileTree(const std::string& root_file, int start, bool dat_only);
-  void CompileRecursively(const std::string& file_name, int search_mode);
+  void CompileTree(const std::string& root_file, SearchFrom start, bool dat_only);
+  void CompileRecursively(const std::string& file_name, SearchFrom search_mode);
   void LoadCompilerFile(const std::string& file_name);
   [[noreturn]] void CompileError(const std::string& message);
 
-  const std::string& TopFileDirectory() const { return directories_[0]; }
-  const std::string& CurrentFileDirectory() const { return directories_[1]; }
-  const std::string& LibraryFileDirectory() const { return directories_[2]; }
+  const std::string& TopFileDirectory() const { return Directory(SearchFrom::top); }
+  const std::string& CurrentFileDirectory() const { return Directory(SearchFrom::current); }
+  const std::string& LibraryFileDirectory() const { return Directory(SearchFrom::library); }
   const std::string& CompileRootFile() const { return compile_root_file_; }
   int NestingDepth() const { return nesting_depth_; }
 
@@ -107,12 +111,13 @@ class CompileOrchestration {
   [[noreturn]] void PlatformError(const std::string& path, const std::string& message);
   void RunPass(void (*pass)());
   std::vector<SubObject> SavedSubObjects() const;
-  bool CompileSubObject(const std::string& file_name, int search_mode, const SubObject& sub_object);
-  std::optional<std::string> FindIn(int search_level, const std::string& name) const;
-  std::string FindForLoading(const std::string& name, int search_mode) const;
+  bool CompileSubObject(const std::string& file_name, SearchFrom search_mode, const SubObject& sub_object);
+  std::optional<std::string> FindIn(SearchFrom level, const std::string& name) const;
+  const std::string& Directory(SearchFrom level) const { return directories_[static_cast<int>(level) - 1]; }
+  std::string FindForLoading(const std::string& name, SearchFrom search_mode) const;
   uint32_t LoadFileAt(const std::string& path, uint8_t* area, uint32_t total, const char* limit_message);
-  void LoadObjFiles(const std::vector<SubObject>& sub_objects, int search_mode);
-  void LoadDatFiles(int search_mode);
+  void LoadObjFiles(const std::vector<SubObject>& sub_objects, SearchFrom search_mode);
+  void LoadDatFiles(SearchFrom search_mode);
   void SetSourceFileName(const std::string& file_name);
   void CheckRuntimeMemory();
   void SaveOutput(const std::string& path, const uint8_t* bytes, size_t count);
@@ -121,7 +126,7 @@ class CompileOrchestration {
   ProgressSink& progress_;
   ErrorReporter& reporter_;
   CompilerData& data_;
-  // Indexed by search mode - 1: the top, current and library file directories.
+  // Indexed by SearchFrom - 1: the top, current and library file directories.
   std::array<std::string, 3> directories_;
   std::string compile_root_file_;
   int nesting_depth_ = 0;

@@ -18,11 +18,16 @@ constexpr uint8_t kCr = 13;
 constexpr uint8_t kLf = 10;
 constexpr uint8_t kTab = 9;
 constexpr int kTemporaryNameAttempts = 100;
+// A file on disk has at most a line feed for every character of its text.
+constexpr uint64_t kLineFeedExpansion = 2;
 
-bool IsFile(const std::string& path) {
+bool IsDirectory(const std::string& path) {
   struct stat info;
-  return stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
+
+// Characters the load removes, other than the line feeds of line ends.
+bool IsDroppedControl(uint8_t c) { return c < 32 && c != kTab && c != kCr && c != kLf; }
 
 // Smallest name wins, so the choice among several matches does not depend on
 // the directory's order.
@@ -107,6 +112,11 @@ std::string ExecutableDirectory() {
   return DirectoryOf(std::string_view(buffer, static_cast<size_t>(length)));
 }
 
+bool IsFile(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
 std::optional<std::string> FindFile(const std::string& path) {
   if (IsFile(path)) return path;
   return FindCaseInsensitive(DirectoryOf(path), FilePart(path));
@@ -172,6 +182,19 @@ size_t StripLinefeeds(uint8_t* text, size_t length) {
     previous = c;
   }
   return kept;
+}
+
+EditorText ReadEditorText(const std::string& path, size_t capacity) {
+  if (IsDirectory(path)) throw FileError{path, EISDIR};
+  InputFile file(path);
+  if (file.Size() > kLineFeedExpansion * capacity) throw FileError{path, EFBIG};
+  EditorText result{std::vector<uint8_t>(static_cast<size_t>(file.Size())), 0};
+  std::vector<uint8_t>& text = result.text;
+  file.ReadExactly(text.data(), text.size());
+  result.control_characters = static_cast<size_t>(std::count_if(text.begin(), text.end(), IsDroppedControl));
+  text.resize(StripLinefeeds(text.data(), text.size()));
+  if (text.size() > capacity) throw FileError{path, EFBIG};
+  return result;
 }
 
 std::vector<uint8_t> InsertLineFeeds(const uint8_t* text, size_t length) {

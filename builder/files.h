@@ -24,6 +24,9 @@ std::string WithDelimiter(std::string_view directory);
 // The directory of the running executable, with a trailing delimiter.
 std::string ExecutableDirectory();
 
+// True when path names an existing file that is not a directory.
+bool IsFile(const std::string& path);
+
 // The existing file that path names: the exact name first, else a case-insensitive
 // match in the same directory. Directories do not count as files.
 std::optional<std::string> FindFile(const std::string& path);
@@ -55,6 +58,18 @@ void SaveFile(const std::string& path, const uint8_t* bytes, size_t count);
 // becomes CR, a lone LF (as Linux tools write) becomes CR, and every other control
 // character except tab is removed.
 size_t StripLinefeeds(uint8_t* text, size_t length);
+
+// A file read as editor text, by the editor and the command line alike.
+struct EditorText {
+  std::vector<uint8_t> text;
+  size_t control_characters;  // removed, not counting the line feeds of line ends
+};
+
+// Reads the file and turns it into editor text (StripLinefeeds). The limit is on
+// the text, so that a full buffer saved with its line feeds loads again; a file
+// of more than twice capacity is refused unread. Throws FileError: EISDIR for a
+// directory, EFBIG for too much text.
+EditorText ReadEditorText(const std::string& path, size_t capacity);
 
 // Text as files hold it: a line feed after every carriage return.
 std::vector<uint8_t> InsertLineFeeds(const uint8_t* text, size_t length);

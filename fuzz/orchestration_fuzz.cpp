@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   std::string top = (Scratch() / "Top.lumo").string();
   orchestration.SetDirectories(top, top, (Scratch() / "lib").string());
   try {
-    orchestration.CompileTree(top, 1, bytes[0] & 1);
+    orchestration.CompileTree(top, builder::SearchFrom::top, bytes[0] & 1);
   } catch (const builder::CommandAbort&) {
   }
   return 0;

@@ -133,9 +133,9 @@ class TEditorForm : public builder::TextBuffer, public builder::ErrorReporter {
   void MenuOpen(const std::string& menu_name);
   void MenuItemClick(const std::string& item_name);
 
-  // Compiles, the Run menu and the Help menu. Compile: start 1 from the top file,
-  // 2 from the current file; it shows its own errors and then aborts the command.
-  void Compile(int start, bool dat_only);
+  // Compiles, the Run menu and the Help menu. Compile starts from the top file or
+  // the current file; it shows its own errors and then aborts the command.
+  void Compile(builder::SearchFrom start, bool dat_only);
   void ReportError(const builder::ErrorReport& report) override;
   void RunMenuClick();
   void RunCompile();
@@ -279,7 +279,6 @@ class TEditorForm : public builder::TextBuffer, public builder::ErrorReporter {
   void ClickAt(const MouseCell& column, const MouseCell& row);
 
   bool StartWithTopFile(const std::string& name);
-  std::vector<uint8_t> ReadEditorText(const std::string& name, size_t& control_characters);
   std::vector<uint8_t> InsertLineFeeds();
   void ToggleView(const char* hint, const char* extension, uint8_t* buffer, uint32_t length, const char* checked_item);
 
@@ -297,7 +296,7 @@ class TEditorForm : public builder::TextBuffer, public builder::ErrorReporter {
   void EnableDisplay();
   void RestoreAfterCompile(const CompileView& view, const std::vector<uint8_t>& source, bool source_modified);
   void CompileLoaderImage();
-  void CompileLumoImage(int start);
+  void CompileLumoImage(builder::SearchFrom start);
   void ShowInfo();
 };
 

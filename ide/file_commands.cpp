@@ -1,9 +1,6 @@
 // Files, the caption, the File menu's commands, start-up, the close query and the
 // two view modes.
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <filesystem>
 
 #include "ide/editor_form.h"
@@ -15,23 +12,11 @@ constexpr char kOpenFilter[] = "Source Files (*.lumo)|*.lumo|Documentation Files
 constexpr char kSaveFilter[] = "Source Files (*.lumo)|*.lumo|Documentation Files (*.DOC)|*.DOC|All Files (*.*)|*.*";
 constexpr char kDefaultExtension[] = "lumo";
 constexpr char kRomArgument[] = "-rom";
-// A file on disk has at most a line feed for every character of its text.
-constexpr uint32_t kLineFeedExpansion = 2;
 // Run menu items that follow the top file, and those the ROM argument shows.
 constexpr const char* kTopFileItems[] = {"RunCompileTopItem", "RunCompileTopRunItem", "RunCompileTopProgramItem",
                                          "RunCompileTopSuspendItem"};
 constexpr const char* kRomItems[] = {"RunN4",           "RunComposeRomItem",  "RunMapRomItem",
                                      "RunLakerRomItem", "RunInterpreterItem", "Make8x12fontfile1"};
-
-bool IsDirectory(const std::string& path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-bool IsExistingFile(const std::string& path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
-}
 
 std::string CurrentDirectory() {
   std::error_code error;
@@ -44,9 +29,6 @@ std::string FullPath(const std::string& path) {
   std::filesystem::path full = std::filesystem::absolute(path, error);
   return error ? path : full.lexically_normal().string();
 }
-
-// Characters the load removes, other than the line feeds of line ends.
-bool IsDroppedControl(uint8_t c) { return c < 32 && c != kTab && c != kCr && c != kLf; }
 
 }  // namespace
 
@@ -63,7 +45,7 @@ void TEditorForm::FormShow(const std::vector<std::string>& arguments) {
   if (one_argument && arguments[0] == kRomArgument)
     for (const char* name : kRomItems)
       if (MenuItem* item = main_menu.FindItem(name)) item->visible = true;
-  if (one_argument && IsExistingFile(arguments[0]) && StartWithTopFile(FullPath(arguments[0]))) return;
+  if (one_argument && builder::IsFile(arguments[0]) && StartWithTopFile(FullPath(arguments[0]))) return;
   top_file_name.clear();
   RunCommand([this] { FileNew(); });
 }
@@ -89,23 +71,10 @@ void TEditorForm::NewFile() {
   ShowCursor();
 }
 
-// The whole file as editor text; nothing in the editor changes when this fails.
-std::vector<uint8_t> TEditorForm::ReadEditorText(const std::string& name, size_t& control_characters) {
-  if (IsDirectory(name)) throw builder::FileError{name, EISDIR};
-  builder::InputFile file(name);
-  // The limit is on the text: a full buffer saved with its line feeds loads again.
-  if (file.Size() > uint64_t{kLineFeedExpansion} * text.Capacity()) throw builder::FileError{name, EFBIG};
-  std::vector<uint8_t> bytes(static_cast<size_t>(file.Size()));
-  file.ReadExactly(bytes.data(), bytes.size());
-  control_characters = static_cast<size_t>(std::count_if(bytes.begin(), bytes.end(), IsDroppedControl));
-  bytes.resize(builder::StripLinefeeds(bytes.data(), bytes.size()));
-  if (bytes.size() > text.Capacity()) throw builder::FileError{name, EFBIG};
-  return bytes;
-}
-
+// Nothing in the editor changes when the read fails.
 void TEditorForm::LoadEditorFile(const std::string& name) {
-  size_t control_characters = 0;
-  std::vector<uint8_t> bytes = ReadEditorText(name, control_characters);
+  builder::EditorText loaded = builder::ReadEditorText(name, text.Capacity());
+  const std::vector<uint8_t>& bytes = loaded.text;
   NewFile();
   HideCursor();
   std::copy(bytes.begin(), bytes.end(), text.Storage());
@@ -115,7 +84,7 @@ void TEditorForm::LoadEditorFile(const std::string& name) {
   cursor = 0;
   ShowCursor();
   // A binary file would otherwise open as a puzzling, mostly empty text.
-  if (control_characters > 0) platform.SetStatusText(name + ": control characters removed");
+  if (loaded.control_characters > 0) platform.SetStatusText(name + ": control characters removed");
 }
 
 std::vector<uint8_t> TEditorForm::InsertLineFeeds() {
@@ -187,7 +156,7 @@ void TEditorForm::FileSaveAs() {
   std::optional<std::string> name = platform.SaveFileDialog(
       {"Save File", kSaveFilter, kDefaultExtension, save_dialog_directory, save_dialog_file_name, false});
   if (!name) return;
-  if (IsExistingFile(*name) && platform.Confirm("OK to overwrite " + *name) != Answer::yes) return;
+  if (builder::IsFile(*name) && platform.Confirm("OK to overwrite " + *name) != Answer::yes) return;
   SaveEditorFile(*name);
   SetFilename(*name);
 }
@@ -223,19 +192,19 @@ void TEditorForm::WMDropFiles(const std::vector<std::string>& files) {
 }
 
 void TEditorForm::FileListToggleTWAM() {
-  if (!view_mode) Compile(kStartCurrent, true);
+  if (!view_mode) Compile(builder::SearchFrom::current, true);
   ToggleView("List Mode - Type Ctrl+M to return to source", "lst", GetCompilerData()->ListBuffer,
              GetCompilerData()->ListLength, "FileListToggleItem");
 }
 
 void TEditorForm::FileListToggle() {
-  if (!view_mode) Compile(kStartCurrent, false);
+  if (!view_mode) Compile(builder::SearchFrom::current, false);
   ToggleView("List Mode - Type Ctrl+L to return to source", "lst", GetCompilerData()->ListBuffer,
              GetCompilerData()->ListLength, "FileListToggleItem");
 }
 
 void TEditorForm::FileDocToggle() {
-  if (!view_mode) Compile(kStartCurrent, true);
+  if (!view_mode) Compile(builder::SearchFrom::current, true);
   ToggleView("Documentation Mode - Type Ctrl+D to return to source", "txt", GetCompilerData()->DocBuffer,
              GetCompilerData()->DocLength, "FileDocToggleItem");
 }

@@ -66,7 +66,7 @@ rom::Bitmap LoadFontBitmap(Platform& platform, const std::string& bitmap_file) {
 void TEditorForm::RunComposeRom() {
   FileNew();
   LoadEditorFile(BooterSource());
-  Compile(kStartCurrent, true);
+  Compile(builder::SearchFrom::current, true);
   FileNew();
   ComposeRom(*image);
 }
@@ -87,7 +87,7 @@ void TEditorForm::RunLakerRom() {
 }
 
 void TEditorForm::RunInterpreter() {
-  Compile(kStartCurrent, true);
+  Compile(builder::SearchFrom::current, true);
   builder::ComposeRAMRaw(*image, *GetCompilerData());
   NewRomFile(*this, rom::kInterpreterUnitName);
   WriteThroughEditor(*this, [this](rom::TextWriter& writer) {

@@ -43,7 +43,7 @@ serial::LoaderKey StartUpLoaderKey() { return serial::LoaderKeySetting().value_o
 
 std::string ChangePortCaption(const serial::SerialLink& link) { return "C&hange from Port " + link.PortName(); }
 
-void TEditorForm::Compile(int start, bool dat_only) {
+void TEditorForm::Compile(builder::SearchFrom start, bool dat_only) {
   HideCursor();
   display_enabled = false;
   progress_form.ShowProgress(kCompilerCaption);
@@ -55,7 +55,7 @@ void TEditorForm::Compile(int start, bool dat_only) {
   std::vector<uint8_t> source(source_text, source_text + text.Length());
   bool source_modified = modified;
   orchestration.SetDirectories(top_file_name, current_file_name);
-  orchestration.CompileTree(start == kStartTop ? top_file_name : current_file_name, start, dat_only);
+  orchestration.CompileTree(start == builder::SearchFrom::top ? top_file_name : current_file_name, start, dat_only);
   progress_form.HideProgress();
   platform.SetStatusText("Compilation Successful");
   RestoreAfterCompile(view, source, source_modified);
@@ -125,11 +125,11 @@ void TEditorForm::RunMenuClick() {
 }
 
 void TEditorForm::CompileLoaderImage() {
-  Compile(kStartCurrent, true);
+  Compile(builder::SearchFrom::current, true);
   builder::ComposeRAMLoader(*image, *GetCompilerData(), orchestration.CompileRootFile());
 }
 
-void TEditorForm::CompileLumoImage(int start) {
+void TEditorForm::CompileLumoImage(builder::SearchFrom start) {
   Compile(start, false);
   builder::ComposeRAMLumo(*image, *GetCompilerData(), orchestration.CompileRootFile());
 }
@@ -150,26 +150,26 @@ void TEditorForm::RunCompileLoader() {
 }
 
 void TEditorForm::RunCompileTwam() {
-  Compile(kStartCurrent, true);
+  Compile(builder::SearchFrom::current, true);
   builder::ComposeRAMRaw(*image, *GetCompilerData());
   serial_link.LoadRAM(*image);
 }
 
 void TEditorForm::RunCompileLumo() {
-  CompileLumoImage(kStartCurrent);
+  CompileLumoImage(builder::SearchFrom::current);
   serial_link.LoadRAM(*image);
 }
 
 void TEditorForm::RunCompileTop() {
-  CompileLumoImage(kStartTop);
+  CompileLumoImage(builder::SearchFrom::top);
   ShowInfo();
 }
 
-void TEditorForm::RunCompileTopRun() { CompileLumoImage(kStartTop); }
+void TEditorForm::RunCompileTopRun() { CompileLumoImage(builder::SearchFrom::top); }
 
-void TEditorForm::RunCompileTopProgram() { CompileLumoImage(kStartTop); }
+void TEditorForm::RunCompileTopProgram() { CompileLumoImage(builder::SearchFrom::top); }
 
-void TEditorForm::RunCompileTopSuspend() { CompileLumoImage(kStartTop); }
+void TEditorForm::RunCompileTopSuspend() { CompileLumoImage(builder::SearchFrom::top); }
 
 void TEditorForm::RunAutoSave() {
   MenuItem* item = main_menu.FindItem(kAutoSaveItem);

@@ -11,10 +11,6 @@
 
 namespace ide {
 
-// Where a compile starts; also the search mode of its first file.
-inline constexpr int kStartTop = 1;
-inline constexpr int kStartCurrent = 2;
-
 class PlatformTicks : public serial::TickSource {
  public:
   explicit PlatformTicks(Platform& platform) : platform_(platform) {}

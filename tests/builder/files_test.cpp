@@ -128,10 +128,16 @@ TEST(PlainTextBuffer, UnreadableFileKeepsTheCurrentName) {
   WriteBytes(dir / "a.lumo", "PUB main\r\n");
   buffer.LoadEditorFile(dir / "a.lumo");
   EXPECT_THROW(buffer.LoadEditorFile(dir / "missing.lumo"), builder::FileError);
+  fs::create_directory(dir / "folder.lumo");
+  try {
+    buffer.LoadEditorFile(dir / "folder.lumo");
+    ADD_FAILURE() << "a directory loaded";
+  } catch (const builder::FileError& error) {
+    EXPECT_EQ(error.error_number, EISDIR);
+  }
   // Larger than the editor buffer: refused, not cut.
   std::string huge = dir / "huge.lumo";
-  WriteBytes(huge, "");
-  fs::resize_file(huge, builder::kTextAreaSize + 1);
+  WriteBytes(huge, std::string(builder::kTextAreaSize + 1, 'x'));
   try {
     buffer.LoadEditorFile(huge);
     ADD_FAILURE() << "a file larger than the buffer loaded";

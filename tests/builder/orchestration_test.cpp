@@ -51,7 +51,7 @@ class Orchestration : public testing::Test, public builder::ProgressSink, public
   }
 
   // Compiles root with the top file directory top/, the current one cur/ and the library lib/.
-  bool Compile(const std::string& root, int start = 1, bool dat_only = false) {
+  bool Compile(const std::string& root, builder::SearchFrom start = builder::SearchFrom::top, bool dat_only = false) {
     statuses.clear();
     reports.clear();
     orchestration.SetDirectories(dir / "top/Top.lumo", dir / "cur/Cur.lumo", dir / "lib");
@@ -129,7 +129,7 @@ TEST_F(Orchestration, NamesMatchFilesCaseInsensitively) {
 TEST_F(Orchestration, CurrentFileCompileNeverSearchesTheTopDirectory) {
   WriteSource(dir / "top/Sub.lumo", "PUB main\n");
   WriteSource(dir / "cur/Cur.lumo", Parent({"Sub"}));
-  EXPECT_FALSE(Compile(dir / "cur/Cur.lumo", 2));
+  EXPECT_FALSE(Compile(dir / "cur/Cur.lumo", builder::SearchFrom::current));
   EXPECT_EQ(Message(), "Cannot find .lumo or .obj file for Sub");
   EXPECT_EQ(reports.back().path, dir / "cur/Cur.lumo");
   EXPECT_EQ(marked, "\"Sub\"");
@@ -193,20 +193,20 @@ TEST_F(Orchestration, DataFilesMayFillTheAreaExactly) {
   WriteSource(dir / "top/Top.lumo", "DAT\n  FILE \"a.bin\"\n  FILE \"b.bin\"\n");
   WriteBytes(dir / "top/a.bin", std::string(kHalfArea, 'a'));
   WriteBytes(dir / "lib/b.bin", std::string(kHalfArea, 'b'));
-  Compile(dir / "top/Top.lumo", 1, true);
+  Compile(dir / "top/Top.lumo", builder::SearchFrom::top, true);
   EXPECT_NE(Message(), kDatLimit);
   WriteBytes(dir / "lib/b.bin", std::string(kHalfArea + 1, 'b'));
-  EXPECT_FALSE(Compile(dir / "top/Top.lumo", 1, true));
+  EXPECT_FALSE(Compile(dir / "top/Top.lumo", builder::SearchFrom::top, true));
   EXPECT_EQ(Message(), kDatLimit);
 }
 
 TEST_F(Orchestration, DataFileFoundWhereTheSearchLeadsIsLoaded) {
   WriteSource(dir / "top/Top.lumo", "DAT\n  FILE \"d.bin\"\n");
   WriteBytes(dir / "cur/d.bin", "bytes");
-  ASSERT_TRUE(Compile(dir / "top/Top.lumo", 1, true)) << Message();
+  ASSERT_TRUE(Compile(dir / "top/Top.lumo", builder::SearchFrom::top, true)) << Message();
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(data.DatData), data.DatFileLengths[0]), "bytes");
   fs::remove(dir / "cur/d.bin");
-  EXPECT_FALSE(Compile(dir / "top/Top.lumo", 1, true));
+  EXPECT_FALSE(Compile(dir / "top/Top.lumo", builder::SearchFrom::top, true));
   EXPECT_EQ(Message(), "Failure reading file " + dir / "lib/d.bin");
 }
 
@@ -227,7 +227,8 @@ TEST_F(Orchestration, RuntimeMemoryCheckCountsBytes) {
   EXPECT_FALSE(compile_var(4 * fitting_units + 1));
   uint32_t excess = 16 * (fitting_units + var_step + code_units) + 16 - 32768;
   EXPECT_EQ(Message(), "Object exceeds runtime memory limit by " + std::to_string(excess / 4) + " longs");
-  EXPECT_TRUE(Compile(dir / "top/Top.lumo", 1, true)) << Message();  // assembly-only is not checked
+  EXPECT_TRUE(Compile(dir / "top/Top.lumo", builder::SearchFrom::top, true))
+      << Message();  // assembly-only is not checked
 }
 
 TEST_F(Orchestration, UnreadableSourceEndsWithThePlatformMessage) {

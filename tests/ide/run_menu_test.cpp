@@ -117,7 +117,7 @@ TEST_F(RunMenu, CompileKeepsUnsavedEditsAndTheView) {
   form.horizontal_scroll = 1;
   std::string edited = EditorText();
   platform.answers = {ide::Answer::no};
-  form.Compile(ide::kStartCurrent, true);
+  form.Compile(builder::SearchFrom::current, true);
   EXPECT_EQ(platform.questions, std::vector<std::string>{"Save changes to " + path + "?"});
   EXPECT_EQ(EditorText(), edited);
   EXPECT_TRUE(form.modified);

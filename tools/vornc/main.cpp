@@ -154,9 +154,9 @@ void SaveImage(const std::string& file, const CompilerData& data, bool dat_only)
   else builder::ComposeRAMLumo(*image, data, file);
 }
 
-// Compiles FILE as the top file (start 1) or, for a load, as the current file
-// (start 2); false after the error has been reported.
-bool CompileFile(const Options& options, int start, bool dat_only) {
+// Compiles FILE as the top file or, for a load, as the current file; false after
+// the error has been reported.
+bool CompileFile(const Options& options, builder::SearchFrom start, bool dat_only) {
   CompilerData& data = *GetCompilerData();
   builder::TextAreas areas(data);
   builder::PlainTextBuffer buffer;
@@ -177,7 +177,9 @@ bool CompileFile(const Options& options, int start, bool dat_only) {
   return true;
 }
 
-int Compile(const Options& options) { return CompileFile(options, 1, options.dat_only) ? kExitSuccess : kExitError; }
+int Compile(const Options& options) {
+  return CompileFile(options, builder::SearchFrom::top, options.dat_only) ? kExitSuccess : kExitError;
+}
 
 // The IDE's dialogs, as lines on standard error; the progress window shows nothing here.
 class StderrLinkDisplay : public serial::LinkDisplay {
@@ -218,7 +220,7 @@ int RunLinkCommand(const Options& options, LinkCommand command) {
 
 // As "Compile Current + Load TWAM Application".
 int Load(const Options& options) {
-  if (!CompileFile(options, 2, true)) return kExitError;
+  if (!CompileFile(options, builder::SearchFrom::current, true)) return kExitError;
   auto image = std::make_unique<builder::ImageBuffer>();
   builder::ComposeRAMRaw(*image, *GetCompilerData());
   return RunLinkCommand(options, [&](serial::SerialLink& link) { link.LoadRAM(*image); });
