@@ -2,6 +2,7 @@
 // (the conditional), emitting each operator after its operands.
 #include "compiler/expressions.h"
 
+#include "compiler/bytecode.h"
 #include "compiler/const_expr.h"
 #include "compiler/error.h"
 #include "compiler/messages.h"
@@ -23,53 +24,13 @@ constexpr uint32_t kMaxDryDepth = 8;
 constexpr uint32_t kMaxPointerArguments = 15;
 constexpr uint32_t kMaxPointedMethod = 63;
 constexpr uint32_t kFloatSign = 0x80000000;
-constexpr uint8_t kFirstComparison = 0x3E;  // operators from here on have no assignment form
 constexpr uint32_t kLookupSlots = 1;
 
 // Operator numbers the compiler must recognise.
 enum : uint8_t { op_add = 0x04, op_subtract = 0x05, op_bit_not = 0x0F };
 
-enum : uint8_t {
-  op_negate = 0x0F,
-  op_conditional = 0xF7,
-  op_string = 0x87,
-  op_string_field = 0x80,
-  op_atat = 0x97,
-  op_lookup_value = 0xE0,  // + 2 for LOOKDOWN, + 1 for a range
-  op_lookup_end = 0xE4,
-  op_call_object = 0xCD,  // + 1 with a method index, + 2 with an object index
-  op_call_own = 0xD1,     // + 1 with a method index
-  op_call_pointer = 0xD3,
-  op_pointer_own = 0xD8,
-  op_pointer_object = 0xD9,
-  op_pointer_object_indexed = 0xDA,
-  op_pointer_method = 0xDB,  // + 1 with a method index
-};
-
-// Call frames: the result used or not, with or without an abort trap.
-enum : uint8_t {
-  frame_statement = 0xC9,
-  frame_value = 0xCA,
-  frame_trap_statement = 0xCB,
-  frame_trap_value = 0xCC,
-};
-
-// Sub-operations of a modify access.
-enum : uint8_t {
-  sub_assign_value = 0x02,
-  sub_clear_value = 0x08,
-  sub_set_value = 0x0C,
-  sub_bit_not_value = 0x10,
-  sub_increment = 0x14,
-  sub_pre_increment_value = 0x16,
-  sub_post_increment_value = 0x18,
-  sub_decrement = 0x1C,
-  sub_pre_decrement_value = 0x1E,
-  sub_post_decrement_value = 0x20,
-  sub_statement_bang = 0x34,   // the statement x! applies NOT in place
-  sub_operator_statement = 1,  // op × 4 + 1
-  sub_operator_value = 3,      // op × 4 + 3
-};
+// High bits of the first byte of a string's address.
+constexpr uint8_t kStringAddressMark = 0x80;
 
 BytecodeState& Code() { return State().bytecode; }
 
@@ -89,7 +50,7 @@ bool CheckEqual() {
 
 // A binary operator with an assignment form, when "=" follows it.
 bool IsOperatorAssignment(const Element& e) {
-  return e.type == type_binary && Bytecode(e.value) < kFirstComparison && CheckEqual();
+  return e.type == type_binary && Bytecode(e.value) < bc_less && CheckEqual();
 }
 
 void CompileLevel(uint32_t level);
@@ -145,7 +106,7 @@ void CompileMethodCall(uint32_t method, uint8_t frame) {
   Deferred index = PassOverIndex();
   CompileArguments(SecondByte(method));
   CompileDeferred(index);
-  EmitByte(op_call_own + index.present);
+  EmitByte(bc_call_own + index.present);
   EmitByte(LowByte(method));
 }
 
@@ -158,7 +119,7 @@ void CompileObjectCall(uint32_t object, uint8_t frame) {
   CompileArguments(SecondByte(method));
   CompileDeferred(method_index);
   CompileDeferred(object_index);
-  EmitByte(op_call_object + method_index.present + 2 * object_index.present);
+  EmitByte(bc_call_object + method_index.present + 2 * object_index.present);
   EmitByte(LowByte(object));
   EmitByte(LowByte(method));
 }
@@ -175,7 +136,7 @@ void CompilePointerCall(uint8_t frame) {
     } while (GetCommaOrRight());
   }
   CompileDeferred(pointer);
-  EmitByte(op_call_pointer);
+  EmitByte(bc_call_pointer);
 }
 
 // True when the element begins a call of the given frame.
@@ -210,16 +171,16 @@ void CompilePointedMethod(uint32_t method) {
   if (LowByte(method) > kMaxPointedMethod) Raise(msg_subroutine_pointed_to_must_be_1st_63rd_pub_pri);
   bool indexed = CheckLeftB();
   if (indexed) CompileIndexExpression();
-  EmitByte(op_pointer_method + indexed);
+  EmitByte(bc_pointer_method + indexed);
   EmitByte(LowByte(method));
 }
 
 void CompileObjectPointer(uint32_t object) {
   if (CheckLeftB()) {
     CompileIndexExpression();
-    EmitByte(op_pointer_object_indexed);
+    EmitByte(bc_pointer_object_indexed);
   } else {
-    EmitByte(op_pointer_object);
+    EmitByte(bc_pointer_object);
   }
   EmitByte(LowByte(object));
   ExpectDot();
@@ -229,7 +190,7 @@ void CompileObjectPointer(uint32_t object) {
 void CompileAt() {
   Element e = GetElement();
   if (e.type == type_sub) {
-    EmitByte(op_pointer_own);
+    EmitByte(bc_pointer_own);
     return CompilePointedMethod(e.value);
   }
   if (e.type == type_obj) return CompileObjectPointer(e.value);
@@ -245,14 +206,14 @@ void CompileLookupRoutine() {
   CompileExpression();
   ExpectColon();
   CompileConstant(flavour % 2);  // the Z forms count from 0
-  uint8_t item_op = op_lookup_value + 2 * (flavour / 2);
+  uint8_t item_op = bc_lookup_value + 2 * (flavour / 2);
   do {
     CompileExpression();
     bool range = CheckDotDot();
     if (range) CompileExpression();
     EmitByte(item_op + range);
   } while (GetCommaOrRight());
-  EmitByte(op_lookup_end);
+  EmitByte(bc_lookup_end);
   SetLabel(0);
 }
 
@@ -294,9 +255,9 @@ void CompileString() {
     AppendPoolByte(static_cast<uint8_t>(c.value));
   } while (GetCommaOrRight());
   AppendPoolByte(0);
-  EmitByte(op_string);
+  EmitByte(bc_string);
   if (Code().string_record) Code().string_field[string] = Data().ObjLength;
-  EmitByte(op_string_field);
+  EmitByte(kStringAddressMark);
   EmitByte(0);
 }
 
@@ -316,7 +277,7 @@ void CompileConversionTerm() {
 }
 
 void CompileObjectTerm(uint32_t object) {
-  if (!CheckPound()) return CompileObjectCall(object, frame_value);
+  if (!CheckPound()) return CompileObjectCall(object, bc_frame_value);
   CompileConstant(FindObjectSymbol(ObjectSymbolKind::constant, SecondByte(object)).value);
 }
 
@@ -348,7 +309,7 @@ void CompileVariableTerm(const Element& first) {
     return CompileVariable(v, Access::modify, sub_bit_not_value);
   if (IsOperatorAssignment(next)) {
     CompileExpression();
-    return CompileVariable(v, Access::modify, Bytecode(next.value) * 4 + sub_operator_value);
+    return CompileVariable(v, Access::modify, InPlace(Bytecode(next.value)) + sub_operator_value);
   }
   BackElement();
   CompileVariable(v, Access::read);
@@ -368,13 +329,13 @@ void CompileTermByKind(const Element& e) {
     case type_string:
       return CompileString();
     case type_back:
-      return CompileAbortTrap(frame_trap_value);
+      return CompileAbortTrap(bc_frame_trap_value);
     case type_obj:
       return CompileObjectTerm(e.value);
     case type_sub:
-      return CompileMethodCall(e.value, frame_value);
+      return CompileMethodCall(e.value, bc_frame_value);
     case type_tilde:
-      return CompilePointerCall(frame_value);
+      return CompilePointerCall(bc_frame_value);
     case type_lookup:
       return CompileLookup(e.value);
     case type_i_value:
@@ -399,7 +360,7 @@ void CompileNegation() {
   if (next.type == type_con_float) return CompileConstant(next.value ^ kFloatSign);
   BackElement();
   CompileTerm();
-  EmitByte(op_negate);
+  EmitByte(bc_negate);
 }
 
 void CompileSignedTerm() {
@@ -409,7 +370,7 @@ void CompileSignedTerm() {
   switch (e.type) {
     case type_atat:
       CompileTerm();
-      EmitByte(op_atat);
+      EmitByte(bc_address_of_address);
       return EmitByte(0);
     case type_unary:
       CompileLevel(Level(e.value));
@@ -433,7 +394,7 @@ void CompileConditional() {
   CompileLevel(kTopLevel);
   ExpectColon();
   CompileLevel(kTopLevel);
-  EmitByte(op_conditional);
+  EmitByte(bc_conditional);
 }
 
 void CompileLevel(uint32_t level) {
@@ -480,17 +441,17 @@ void CompileVariableStatement(const Element& first) {
       break;
   }
   if (next.type == type_unary && OperatorNumber(next.value) == op_bit_not)
-    return CompileVariable(v, Access::modify, sub_statement_bang);
+    return CompileVariable(v, Access::modify, InPlace(bc_not));  // the statement x! applies NOT
   if (!IsOperatorAssignment(next)) RaiseNeedsOperator();
   CompileExpression();
-  CompileVariable(v, Access::modify, Bytecode(next.value) * 4 + sub_operator_statement);
+  CompileVariable(v, Access::modify, InPlace(Bytecode(next.value)) + sub_operator_statement);
 }
 
 void CompileMathStatement(uint32_t row) {
   ExpectLeft();
   Variable v = ExpectVariable(GetElement());
   ExpectRight();
-  CompileVariable(v, Access::modify, LowByte(row) * 4);
+  CompileVariable(v, Access::modify, InPlace(LowByte(row)));
 }
 
 }  // namespace
@@ -498,10 +459,10 @@ void CompileMathStatement(uint32_t row) {
 void CompileExpression() { CompileLevel(kTopLevel); }
 
 void CompileInstruction(const Element& first) {
-  if (CompileCall(first, frame_statement)) return;
+  if (CompileCall(first, bc_frame_statement)) return;
   switch (first.type) {
     case type_back:
-      return CompileAbortTrap(frame_trap_statement);
+      return CompileAbortTrap(bc_frame_trap_statement);
     case type_math:
       return CompileMathStatement(first.value);
     case type_i_statement:
@@ -511,11 +472,11 @@ void CompileInstruction(const Element& first) {
     case type_dec:
       return CompileModifyNext(sub_decrement);
     case type_unary:
-      return CompileModifyNext(Bytecode(first.value) * 4);
+      return CompileModifyNext(InPlace(Bytecode(first.value)));
     default:
       break;
   }
-  if (IsBinary(first, op_subtract)) return CompileModifyNext(op_negate * 4);
+  if (IsBinary(first, op_subtract)) return CompileModifyNext(InPlace(bc_negate));
   CompileVariableStatement(first);
 }
 
@@ -555,7 +516,7 @@ void StringPoolEnd() {
     uint32_t field = code.string_field[i];
     if (field == 0) continue;  // met only in dry compiles
     uint32_t address = Data().ObjLength + code.string_start[i];
-    Data().Obj[field] = static_cast<uint8_t>(op_string_field | ((address >> 8) & 0xFF));
+    Data().Obj[field] = static_cast<uint8_t>(kStringAddressMark | ((address >> 8) & 0xFF));
     Data().Obj[field + 1] = static_cast<uint8_t>(address & 0xFF);
   }
   for (uint32_t i = 0; i < code.pool_length; ++i) EmitByte(code.string_pool[i]);

@@ -2,6 +2,7 @@
 // numbers, relative branches, and the two-step scan and emission of variables.
 #include "compiler/operands.h"
 
+#include "compiler/bytecode.h"
 #include "compiler/error.h"
 #include "compiler/expressions.h"
 #include "compiler/messages.h"
@@ -18,32 +19,6 @@ constexpr uint32_t kDatOffsetMask = 0x1FFFF;
 constexpr int64_t kOneByteLimit = 127;
 constexpr int64_t kTwoByteLimit = 16383;
 constexpr uint8_t kBitPatternSearchEnd = 128;
-
-enum : uint8_t {
-  op_push_minus_one = 0x52,
-  op_push_zero = 0x53,
-  op_push_byte = 0x55,
-  op_push_byte_plus_256 = 0x56,
-  op_push_inverted_byte = 0x57,
-  op_push_bit_pattern = 0x58,
-  op_push_word = 0x59,
-  op_push_inverted_word = 0x5A,
-  op_push_long = 0x5B,
-  op_add = 0x37,
-  op_local_read = 0x88,     // + 8 × access + n, n below 8
-  op_local_far = 0xA0,      // + access, then n
-  op_local_indexed = 0xA3,  // + access, then n
-  op_local_field = 0xA6,    // + access
-  op_memory = 0xA9,         // + 3 × access + size
-  op_memory_field = 0xB2,   // + 3 × access + size
-  op_local_address = 0xBB,
-  op_var_address = 0xBC,
-  op_object_address = 0xBD,
-  op_scale_index = 0xBE,     // + size
-  op_register = 0x76,        // + access
-  op_register_field = 0x79,  // + access
-  op_single_bit = 0xF8,
-};
 
 constexpr uint8_t kNearLocals = 8;
 
@@ -68,7 +43,7 @@ uint32_t BitPattern(uint8_t c) {
 bool CompileBitPattern(uint32_t value) {
   for (uint8_t c = 0; c < kBitPatternSearchEnd; ++c) {
     if (BitPattern(c) != value) continue;
-    EmitByte(op_push_bit_pattern);
+    EmitByte(bc_push_bit_pattern);
     EmitByte(c);
     return true;
   }
@@ -152,7 +127,7 @@ void CompileField() {
   ExpectLeftB();
   if (CheckDot()) {
     CompileExpression();
-    EmitByte(op_single_bit);
+    EmitByte(bc_single_bit);
   } else {
     CompileExpression();
     ExpectDotDot();
@@ -167,22 +142,22 @@ void CompileNumberPlusIndex(const Variable& v) {
   if (add) CompileConstant(v.address);
   if (!v.has_index) return;
   CompileBracketExpression();
-  if (v.address != 0) EmitByte(op_add);
+  if (v.address != 0) EmitByte(bc_add);
 }
 
 void CompileLocal(const Variable& v, uint8_t m) {
   if (v.has_field) {
     CompileNumberPlusIndex(v);
     CompileField();
-    EmitByte(op_local_field + m);
+    EmitByte(bc_local_field + m);
   } else if (v.has_index) {
     CompileBracketExpression();
-    EmitByte(op_local_indexed + m);
+    EmitByte(bc_local_indexed + m);
     EmitByte(static_cast<uint8_t>(v.address));
   } else if (v.address < kNearLocals) {
-    EmitByte(static_cast<uint8_t>(op_local_read + 8 * m + v.address));
+    EmitByte(static_cast<uint8_t>(bc_local_read + 8 * m + v.address));
   } else {
-    EmitByte(op_local_far + m);
+    EmitByte(bc_local_far + m);
     EmitByte(static_cast<uint8_t>(v.address));
   }
 }
@@ -190,7 +165,7 @@ void CompileLocal(const Variable& v, uint8_t m) {
 void CompileRegister(const Variable& v, uint8_t m) {
   CompileNumberPlusIndex(v);
   if (v.has_field) CompileField();
-  EmitByte((v.has_field ? op_register_field : op_register) + m);
+  EmitByte((v.has_field ? bc_register_field : bc_register) + m);
 }
 
 // The base address of a VAR, DAT or memory variable, with its scaled index.
@@ -198,18 +173,18 @@ void CompileMemoryBase(const Variable& v) {
   if (v.kind == VariableKind::memory) {
     CompileBracketExpression();
   } else {
-    EmitByte(v.kind == VariableKind::var ? op_var_address : op_object_address);
+    EmitByte(v.kind == VariableKind::var ? bc_var_address : bc_object_address);
     CompilePacked(v.address);
   }
   if (!v.has_index) return;
   CompileBracketExpression();
-  EmitByte(op_scale_index + v.size);
+  EmitByte(bc_scale_index + v.size);
 }
 
 void CompileMemory(const Variable& v, uint8_t m) {
   CompileMemoryBase(v);
   if (v.has_field) CompileField();
-  EmitByte((v.has_field ? op_memory_field : op_memory) + 3 * m + v.size);
+  EmitByte((v.has_field ? bc_memory_field : bc_memory) + 3 * m + v.size);
 }
 
 void CompileAccessAt(const Variable& v, uint8_t m) {
@@ -225,11 +200,11 @@ void CompileAccessAt(const Variable& v, uint8_t m) {
 
 // The local's address form adds a byte-scaled index.
 void CompileLocalAddress(const Variable& v) {
-  EmitByte(op_local_address);
+  EmitByte(bc_local_address);
   CompilePacked(v.address);
   if (!v.has_index) return;
   CompileBracketExpression();
-  EmitByte(op_scale_index);
+  EmitByte(bc_scale_index);
 }
 
 void CompileAddressAt(const Variable& v) {
@@ -289,14 +264,14 @@ void CompileAddress(const Variable& v) {
 
 void CompileConstant(uint32_t value) {
   int32_t s = static_cast<int32_t>(value);
-  if (s >= -1 && s <= 1) return EmitByte(static_cast<uint8_t>(op_push_zero + s));
-  if (value <= 255) return EmitBigEndian(op_push_byte, value, 1);
-  if (value <= 511) return EmitBigEndian(op_push_byte_plus_256, value - 256, 1);
-  if (s >= -256 && s <= -2) return EmitBigEndian(op_push_inverted_byte, ~value, 1);
+  if (s >= -1 && s <= 1) return EmitByte(static_cast<uint8_t>(bc_push_zero + s));
+  if (value <= 255) return EmitBigEndian(bc_push_byte, value, 1);
+  if (value <= 511) return EmitBigEndian(bc_push_byte_plus_256, value - 256, 1);
+  if (s >= -256 && s <= -2) return EmitBigEndian(bc_push_inverted_byte, ~value, 1);
   if (CompileBitPattern(value)) return;
-  if (value <= 0xFFFF) return EmitBigEndian(op_push_word, value, 2);
-  if (~value <= 0xFFFF) return EmitBigEndian(op_push_inverted_word, ~value, 2);
-  EmitBigEndian(op_push_long, value, 4);
+  if (value <= 0xFFFF) return EmitBigEndian(bc_push_word, value, 2);
+  if (~value <= 0xFFFF) return EmitBigEndian(bc_push_inverted_word, ~value, 2);
+  EmitBigEndian(bc_push_long, value, 4);
 }
 
 void CompilePacked(uint32_t value) {
@@ -320,7 +295,7 @@ void CompileBranch(uint8_t opcode, uint32_t target, BranchDirection direction) {
 
 void CompileLabelAddress(uint32_t label) {
   MarkAbsolute();
-  EmitByte(op_object_address);
+  EmitByte(bc_object_address);
   CompilePacked(label);
 }
 

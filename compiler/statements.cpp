@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "compiler/bytecode.h"
 #include "compiler/compiler.h"
 #include "compiler/elements.h"
 #include "compiler/error.h"
@@ -36,25 +37,6 @@ constexpr uint32_t kRelocatableEnd = 0x18000;
 enum : uint32_t { label_next = 0, label_quit = 1, label_top = 2 };
 // Labels of IF, CASE and LOOKUP blocks.
 enum : uint32_t { label_end = 0 };
-
-enum : uint8_t {
-  op_jump = 0xC1,
-  op_jump_back = 0xC2,
-  op_jump_if_zero = 0xC3,
-  op_jump_back_if_zero = 0xC4,
-  op_jump_if_not_zero = 0xC5,
-  op_jump_back_if_not_zero = 0xC6,
-  op_repeat_count = 0xC7,
-  op_repeat_count_next = 0xC8,
-  op_return = 0xD4,
-  op_case_value = 0xDD,
-  op_case_range = 0xDE,
-  op_case_done = 0xDF,
-  op_drop = 0xF9,
-};
-
-// Sub-operations of the REPEAT ... FROM loop variable.
-enum : uint8_t { sub_loop_start = 0x02, sub_loop_step = 0x04 };
 
 constexpr uint8_t kQuitOperator = 1;  // the value of QUIT among type_nextquit
 constexpr uint32_t kCaseStackLongs = 2;
@@ -202,7 +184,7 @@ void CompileIfRoutine() {
       BackElement();
       break;
     }
-    CompileBranch(op_jump, LabelValue(label_end), BranchDirection::forward);
+    CompileBranch(bc_jump, LabelValue(label_end), BranchDirection::forward);
     SetLabel(false_label++);
     if (e.type == type_else) {
       ExpectEnd();
@@ -210,7 +192,7 @@ void CompileIfRoutine() {
       break;
     }
     if (false_label == kLastFalseLabel) Raise(msg_limit_of_16_elseif_elseifnots_exceeded);
-    branch = e.type == type_elseif ? op_jump_if_zero : op_jump_if_not_zero;
+    branch = e.type == type_elseif ? bc_jump_if_zero : bc_jump_if_not_zero;
   }
   SetLabel(false_label);
   SetLabel(label_end);
@@ -234,7 +216,7 @@ void CompileCaseValues(uint32_t item) {
     CompileExpression();
     bool range = CheckDotDot();
     if (range) CompileExpression();
-    CompileBranch(range ? op_case_range : op_case_value, LabelValue(item), BranchDirection::forward);
+    CompileBranch(range ? bc_case_range : bc_case_value, LabelValue(item), BranchDirection::forward);
   } while (CheckComma());
 }
 
@@ -295,7 +277,7 @@ void CompileCaseBodies(uint32_t case_column) {
     SetLabel(item);
     ExpectColon();
     CompileStatements(column);
-    EmitByte(op_case_done);
+    EmitByte(bc_case_done);
   }
 }
 
@@ -308,7 +290,7 @@ void CompileCaseRoutine() {
   CaseTests tests = CompileCaseTests(column);
   if (tests.items == 0) Raise(msg_no_cases_encountered);
   if (tests.has_other) CompileOtherBody(tests.other);
-  EmitByte(op_case_done);
+  EmitByte(bc_case_done);
   ReturnToSource(items);
   CompileCaseBodies(column);
   SetLabel(label_end);
@@ -328,13 +310,13 @@ void CompilePlainLoop(NestBlock& block) {
   Element e = GetElement();
   if (!IsClosingTest(e, block.column)) {
     BackElement();
-    CompileBranch(op_jump_back, LabelValue(label_top), BranchDirection::backward);
+    CompileBranch(bc_jump_back, LabelValue(label_top), BranchDirection::backward);
   } else {
     block.closing_test_found = true;
     SetLabel(label_next);
     CompileExpression();
     ExpectEnd();
-    uint8_t branch = e.type == type_while ? op_jump_back_if_not_zero : op_jump_back_if_zero;
+    uint8_t branch = e.type == type_while ? bc_jump_back_if_not_zero : bc_jump_back_if_zero;
     CompileBranch(branch, LabelValue(label_top), BranchDirection::backward);
   }
   SetLabel(label_quit);
@@ -344,20 +326,20 @@ void CompileTopTestLoop(const NestBlock& block, bool until) {
   SetLabel(label_next);
   CompileExpression();
   ExpectEnd();
-  CompileBranch(until ? op_jump_if_not_zero : op_jump_if_zero, LabelValue(label_quit), BranchDirection::forward);
+  CompileBranch(until ? bc_jump_if_not_zero : bc_jump_if_zero, LabelValue(label_quit), BranchDirection::forward);
   CompileStatements(block.column);
-  CompileBranch(op_jump_back, LabelValue(label_next), BranchDirection::backward);
+  CompileBranch(bc_jump_back, LabelValue(label_next), BranchDirection::backward);
   SetLabel(label_quit);
 }
 
 void CompileCountLoop(const NestBlock& block) {
   CompileExpression();
   ExpectEnd();
-  CompileBranch(op_repeat_count, LabelValue(label_quit), BranchDirection::forward);
+  CompileBranch(bc_repeat_count, LabelValue(label_quit), BranchDirection::forward);
   SetLabel(label_top);
   CompileStatements(block.column);
   SetLabel(label_next);
-  CompileBranch(op_repeat_count_next, LabelValue(label_top), BranchDirection::backward);
+  CompileBranch(bc_repeat_count_next, LabelValue(label_top), BranchDirection::backward);
   SetLabel(label_quit);
 }
 
@@ -365,7 +347,7 @@ void CompileCountLoop(const NestBlock& block) {
 // twice, which would cut the string pool back.
 void CompileLoopBound(const Variable* loop_variable) {
   CompileExpression();
-  if (loop_variable) CompileVariable(*loop_variable, Access::modify, sub_loop_start);
+  if (loop_variable) CompileVariable(*loop_variable, Access::modify, sub_assign_value);
 }
 
 void CompileFromLoop(const NestBlock& block) {
@@ -425,7 +407,7 @@ struct LoopExit {
 };
 
 LoopExit FindLoop(bool quit) {
-  LoopExit exit{nullptr, 0, op_jump};
+  LoopExit exit{nullptr, 0, bc_jump};
   for (uint32_t i = Nest().block_count; i-- > 0;) {
     const NestBlock& block = Nest().blocks[i];
     switch (block.kind) {
@@ -439,7 +421,7 @@ LoopExit FindLoop(bool quit) {
         if (quit) exit.drop += kRepeatFromStackLongs;
         break;
       case BlockKind::repeat_count:
-        exit.quit_opcode = op_jump_if_not_zero;
+        exit.quit_opcode = bc_jump_if_not_zero;
         break;
       case BlockKind::repeat:
         break;
@@ -453,11 +435,11 @@ LoopExit FindLoop(bool quit) {
 void CompileNextQuit(bool quit) {
   LoopExit exit = FindLoop(quit);
   if (exit.drop != 0) {
-    EmitByte(op_drop);
+    EmitByte(bc_drop);
     EmitByte(static_cast<uint8_t>(exit.drop));
   }
   if (quit) CompileBranch(exit.quit_opcode, OuterLabel(*exit.loop, label_quit), BranchDirection::forward);
-  else CompileBranch(op_jump, OuterLabel(*exit.loop, label_next), BranchDirection::by_target);
+  else CompileBranch(bc_jump, OuterLabel(*exit.loop, label_next), BranchDirection::by_target);
 }
 
 // The value forms are the plain opcode plus one.
@@ -471,9 +453,9 @@ void CompileReturnAbort(uint8_t opcode) {
 void CompileStatement(const Element& e, uint32_t column) {
   switch (e.type) {
     case type_if:
-      return CompileBlock(BlockKind::if_block, kIfSlots, column, op_jump_if_zero, CompileIfRoutine);
+      return CompileBlock(BlockKind::if_block, kIfSlots, column, bc_jump_if_zero, CompileIfRoutine);
     case type_ifnot:
-      return CompileBlock(BlockKind::if_block, kIfSlots, column, op_jump_if_not_zero, CompileIfRoutine);
+      return CompileBlock(BlockKind::if_block, kIfSlots, column, bc_jump_if_not_zero, CompileIfRoutine);
     case type_case:
       return CompileBlock(BlockKind::case_block, kCaseSlots, column, 0, CompileCaseRoutine);
     case type_repeat:
@@ -501,7 +483,7 @@ void CompileMethodBody() {
   nest.settled_fill = 0;
   StringPoolBegin();
   CompileStatements(0);
-  EmitByte(op_return);
+  EmitByte(bc_return);
   StringPoolEnd();
 }
 
