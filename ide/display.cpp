@@ -59,6 +59,12 @@ void TEditorForm::ResizeDisplay() {
   ShowCursor();
 }
 
+void TEditorForm::Refresh(Redraw what) {
+  HideCursor();
+  if (what == Redraw::everything) full_redraw = true;
+  ShowCursor();
+}
+
 void TEditorForm::ShowCursor() {
   if (!display_enabled) return;
   ScrollToCursor();

@@ -89,6 +89,11 @@ class TEditorForm : public builder::TextBuffer, public builder::ErrorReporter {
   void FormResize(int client_width, int client_height);
   void FormPaint();
   void ResizeDisplay();
+  // Redraws after a change to the text, the cursor or the view: the caret comes
+  // off where it was drawn, the rows that changed (every row and the frame for
+  // Redraw::everything) are painted, and the caret goes back on.
+  enum class Redraw { changed_rows, everything };
+  void Refresh(Redraw what = Redraw::changed_rows);
   void ShowCursor();
   void HideCursor();
   void ToggleCursor();

@@ -67,8 +67,7 @@ void TEditorForm::NewFile() {
   horizontal_scroll = remembered_column = 0;
   selection_flag = column_flag = 0;
   modified = dragging = false;
-  HideCursor();
-  ShowCursor();
+  Refresh();
 }
 
 // Nothing in the editor changes when the read fails.
@@ -229,8 +228,7 @@ void TEditorForm::SetExtFileMode(const std::string& extension, uint8_t* buffer, 
   platform.SetStatusText(window_hint);
   SetFilename(builder::ChangeExt(current_file_name, extension));
   column_flag = selection_flag = 0;
-  HideCursor();
-  ShowCursor();
+  Refresh();
 }
 
 void TEditorForm::CancelExtFileMode() {
@@ -248,8 +246,7 @@ void TEditorForm::CancelExtFileMode() {
   main_menu.FindItem("FileDocToggleItem")->checked = false;
   SetFilename(saved.file_name);
   column_flag = selection_flag = 0;
-  HideCursor();
-  ShowCursor();
+  Refresh();
 }
 
 }  // namespace ide

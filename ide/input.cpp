@@ -32,8 +32,7 @@ void TEditorForm::FormKeyDown(int key, ShiftState shift) {
   else if (key == key_delete) DeleteForward(shift);
   else if (!MoveKey(key, shift)) return;
   DecFlags();
-  HideCursor();
-  ShowCursor();
+  Refresh();
 }
 
 void TEditorForm::FormKeyPress(uint8_t c) {
@@ -43,8 +42,7 @@ void TEditorForm::FormKeyPress(uint8_t c) {
   DeleteSelection();
   EditInsert(c);
   DecFlags();
-  HideCursor();
-  ShowCursor();
+  Refresh();
 }
 
 bool TEditorForm::MoveKey(int key, ShiftState shift) {
@@ -233,8 +231,7 @@ void TEditorForm::FormMouseDown(MouseButton button, int x, int y) {
     GoRight();
     selection_flag = 1;
   }
-  HideCursor();
-  ShowCursor();
+  Refresh();
 }
 
 void TEditorForm::FormMouseMove(int x, int y) {
@@ -259,10 +256,7 @@ void TEditorForm::FormMouseMove(int x, int y) {
     horizontal_drag_step = column.value;
   }
   bool inside = row.inside && column.inside;
-  if (inside) {
-    HideCursor();
-    ShowCursor();
-  }
+  if (inside) Refresh();
   platform.SetTimer(Timer::select, !inside);
 }
 
@@ -281,8 +275,7 @@ void TEditorForm::SelectTimerTick() {
   for (int i = 0; i < -v && cursor > 0; ++i) GoUp();
   if (v > 0) GoDownTimes(cursor, v);
   if (v != 0) MatchColumn();
-  HideCursor();
-  ShowCursor();
+  Refresh();
 }
 
 void TEditorForm::FormMouseUp(MouseButton button) {

@@ -37,9 +37,7 @@ template <class Write>
 void WriteThroughEditor(TEditorForm& form, Write write) {
   EditorWriter writer(form);
   write(writer);
-  form.HideCursor();
-  form.full_redraw = true;
-  form.ShowCursor();
+  form.Refresh(TEditorForm::Redraw::everything);
 }
 
 [[noreturn]] void BitmapError(Platform& platform, const std::string& text) {

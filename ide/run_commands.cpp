@@ -80,8 +80,7 @@ void TEditorForm::SaveBeforeCompile() {
 
 void TEditorForm::EnableDisplay() {
   display_enabled = true;
-  full_redraw = true;
-  ShowCursor();
+  Refresh(Redraw::everything);
 }
 
 void TEditorForm::RestoreAfterCompile(const CompileView& view, const std::vector<uint8_t>& source,
@@ -112,8 +111,7 @@ void TEditorForm::ReportError(const builder::ErrorReport& report) {
   cursor = std::min(report.error_finish, text.Length());
   selection_flag = 1;
   ResetColumn();
-  full_redraw = true;
-  ShowCursor();
+  Refresh(Redraw::everything);
   platform.ShowError(report.message + ".");
   // The highlight stays on screen until the next redraw.
   selection_flag = 0;
