@@ -7,6 +7,7 @@
 #include "compiler/error.h"
 #include "compiler/floats.h"
 #include "compiler/messages.h"
+#include "compiler/operators.h"
 #include "compiler/state.h"
 #include "compiler/types.h"
 
@@ -17,9 +18,6 @@ constexpr uint32_t kTopLevel = 12;
 // Parentheses and unary operators need no stacked values, so only this bounds
 // how deep a hostile text can drive the recursion.
 constexpr uint32_t kMaxNesting = 256;
-
-// Operator numbers the parser itself must recognise.
-enum : uint8_t { op_negate = 0, op_add = 4, op_subtract = 5, op_last_float = 14, op_count = 35 };
 
 constexpr uint32_t kTrue = 0xFFFFFFFF;
 constexpr uint32_t kFloatOne = 0x3F800000;
@@ -81,7 +79,7 @@ void DemandFloat() {
 }
 
 void CheckOperatorMode(uint8_t number) {
-  if (number <= op_last_float) return;
+  if (number <= oper_last_float) return;
   if (Expr().exp_mode == ExpMode::floating) Raise(msg_integer_operator_not_allowed_in_floating_point_expression);
   Expr().exp_mode = ExpMode::integer;
 }
@@ -142,7 +140,7 @@ uint32_t ReverseLowBits(uint32_t a, uint32_t b) {
   return reversed;
 }
 
-constexpr std::array<Operation, op_count> kIntegerOperations{
+constexpr std::array<Operation, oper_count> kIntegerOperations{
     [](uint32_t a, uint32_t) { return 0u - a; },                                                         // - (negate)
     [](uint32_t a, uint32_t) { return Signed(a) < 0 ? 0u - a : a; },                                     // ||
     [](uint32_t a, uint32_t b) { return a * b; },                                                        // *
@@ -202,7 +200,7 @@ uint32_t Arithmetic(uint32_t a, uint32_t b) {
   return Checked(ok, result);
 }
 
-constexpr std::array<Operation, op_last_float + 1> kFloatOperations{
+constexpr std::array<Operation, oper_last_float + 1> kFloatOperations{
     [](uint32_t a, uint32_t) { return a ^ kFloatSign; },                    // - (negate)
     [](uint32_t a, uint32_t) { return a & ~kFloatSign; },                   // ||
     Arithmetic<FloatMul>,                                                   // *
@@ -373,8 +371,8 @@ void ParseParenthesised() {
 
 void ParseTerm() {
   Element e = ReadElement();
-  while (IsBinary(e, op_add)) e = ReadElement();
-  if (IsBinary(e, op_subtract)) return ParseUnary(op_negate, 0);
+  while (IsBinary(e, oper_add)) e = ReadElement();
+  if (IsBinary(e, oper_subtract)) return ParseUnary(oper_negate, 0);
   switch (e.type) {
     case type_unary:
       return ParseUnary(OperatorNumber(e.value), Precedence(e.value));

@@ -10,6 +10,7 @@
 #include "compiler/floats.h"
 #include "compiler/listing.h"
 #include "compiler/messages.h"
+#include "compiler/operators.h"
 #include "compiler/state.h"
 #include "compiler/symbols.h"
 #include "compiler/types.h"
@@ -24,7 +25,6 @@ constexpr uint32_t kMaxSignificantDigits = 9;
 constexpr int32_t kMaxDecimalExponent = 255;
 constexpr int32_t kMinPowerOfTen = -37;
 constexpr int32_t kMaxPowerOfTen = 38;
-constexpr uint8_t kPipeOperator = 0x1B;
 
 ElementState& Reader() { return State().elements; }
 uint8_t At(uint32_t pos) { return Data().Source[pos]; }
@@ -591,7 +591,7 @@ bool GetStepOrEnd() { return GetEither(type_step, type_end, msg_expected_step_or
 
 bool GetPipeOrEnd() {
   Element e = GetElement();
-  if (e.type == type_binary && (e.value & 0xFF) == kPipeOperator) return true;
+  if (e.type == type_binary && (e.value & 0xFF) == oper_bit_or) return true;
   if (e.type != type_end) Raise(msg_expected_pipe_or_end_of_line);
   return false;
 }

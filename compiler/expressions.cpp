@@ -8,6 +8,7 @@
 #include "compiler/messages.h"
 #include "compiler/object.h"
 #include "compiler/operands.h"
+#include "compiler/operators.h"
 #include "compiler/state.h"
 #include "compiler/statements.h"
 #include "compiler/symbols.h"
@@ -25,9 +26,6 @@ constexpr uint32_t kMaxPointerArguments = 15;
 constexpr uint32_t kMaxPointedMethod = 63;
 constexpr uint32_t kFloatSign = 0x80000000;
 constexpr uint32_t kLookupSlots = 1;
-
-// Operator numbers the compiler must recognise.
-enum : uint8_t { op_add = 0x04, op_subtract = 0x05, op_bit_not = 0x0F };
 
 // High bits of the first byte of a string's address.
 constexpr uint8_t kStringAddressMark = 0x80;
@@ -305,7 +303,7 @@ void CompileVariableTerm(const Element& first) {
     default:
       break;
   }
-  if (next.type == type_unary && OperatorNumber(next.value) == op_bit_not)
+  if (next.type == type_unary && OperatorNumber(next.value) == oper_bit_not)
     return CompileVariable(v, Access::modify, sub_bit_not_value);
   if (IsOperatorAssignment(next)) {
     CompileExpression();
@@ -365,8 +363,8 @@ void CompileNegation() {
 
 void CompileSignedTerm() {
   Element e = GetElement();
-  while (IsBinary(e, op_add)) e = GetElement();
-  if (IsBinary(e, op_subtract)) return CompileNegation();
+  while (IsBinary(e, oper_add)) e = GetElement();
+  if (IsBinary(e, oper_subtract)) return CompileNegation();
   switch (e.type) {
     case type_atat:
       CompileTerm();
@@ -440,7 +438,7 @@ void CompileVariableStatement(const Element& first) {
     default:
       break;
   }
-  if (next.type == type_unary && OperatorNumber(next.value) == op_bit_not)
+  if (next.type == type_unary && OperatorNumber(next.value) == oper_bit_not)
     return CompileVariable(v, Access::modify, InPlace(bc_not));  // the statement x! applies NOT
   if (!IsOperatorAssignment(next)) RaiseNeedsOperator();
   CompileExpression();
@@ -476,7 +474,7 @@ void CompileInstruction(const Element& first) {
     default:
       break;
   }
-  if (IsBinary(first, op_subtract)) return CompileModifyNext(InPlace(bc_negate));
+  if (IsBinary(first, oper_subtract)) return CompileModifyNext(InPlace(bc_negate));
   CompileVariableStatement(first);
 }
 

@@ -10,6 +10,7 @@
 #include "compiler/dat.h"
 #include "compiler/error.h"
 #include "compiler/messages.h"
+#include "compiler/operators.h"
 #include "compiler/state.h"
 #include "compiler/types.h"
 
@@ -73,10 +74,10 @@ struct OperatorInstruction {
   uint32_t row;
 };
 constexpr std::array<OperatorInstruction, 4> kOperatorInstructions{{
-    {type_unary, 0x0E, 0x6C4},   // NOT
-    {type_binary, 0x20, 0x6A4},  // AND
-    {type_binary, 0x21, 0x6A8},  // OR
-    {type_binary, 0x22, 0x6AC},  // XOR
+    {type_unary, oper_not, 0x6C4},           // NOT
+    {type_binary, oper_logical_and, 0x6A4},  // AND
+    {type_binary, oper_logical_or, 0x6A8},   // OR
+    {type_binary, oper_logical_xor, 0x6AC},  // XOR
 }};
 
 struct Encoding {
