@@ -9,6 +9,7 @@
 #include "compiler/messages.h"
 #include "compiler/operators.h"
 #include "compiler/state.h"
+#include "compiler/symbol_values.h"
 #include "compiler/types.h"
 
 namespace compiler {
@@ -41,9 +42,6 @@ void MarkSpan(Span span) {
 
 bool AsmContext() { return Expr().exp_flags & exp_asm_context; }
 bool Unresolved() { return Expr().exp_flags & exp_unresolved; }
-
-uint8_t OperatorNumber(uint32_t value) { return value & 0xFF; }
-uint8_t Precedence(uint32_t value) { return (value >> 8) & 0xFF; }
 
 bool IsBinary(const Element& e, uint8_t number) { return e.type == type_binary && OperatorNumber(e.value) == number; }
 
@@ -375,7 +373,7 @@ void ParseTerm() {
   if (IsBinary(e, oper_subtract)) return ParseUnary(oper_negate, 0);
   switch (e.type) {
     case type_unary:
-      return ParseUnary(OperatorNumber(e.value), Precedence(e.value));
+      return ParseUnary(OperatorNumber(e.value), OperatorPrecedence(e.value));
     case type_left:
       return ParseParenthesised();
     case type_con:
@@ -415,8 +413,8 @@ void ParseLevel(uint32_t level) {
     if (e.type == type_binary) {
       // Checked even when the operator belongs to an outer level.
       CheckOperatorMode(OperatorNumber(e.value));
-      if (Precedence(e.value) < level) {
-        ParseBinaryOperand(OperatorNumber(e.value), Precedence(e.value));
+      if (OperatorPrecedence(e.value) < level) {
+        ParseBinaryOperand(OperatorNumber(e.value), OperatorPrecedence(e.value));
         continue;
       }
     } else if (e.type == type_question && level == kTopLevel) {

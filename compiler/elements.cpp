@@ -12,6 +12,7 @@
 #include "compiler/messages.h"
 #include "compiler/operators.h"
 #include "compiler/state.h"
+#include "compiler/symbol_values.h"
 #include "compiler/symbols.h"
 #include "compiler/types.h"
 
@@ -591,7 +592,7 @@ bool GetStepOrEnd() { return GetEither(type_step, type_end, msg_expected_step_or
 
 bool GetPipeOrEnd() {
   Element e = GetElement();
-  if (e.type == type_binary && (e.value & 0xFF) == oper_bit_or) return true;
+  if (e.type == type_binary && OperatorNumber(e.value) == oper_bit_or) return true;
   if (e.type != type_end) Raise(msg_expected_pipe_or_end_of_line);
   return false;
 }

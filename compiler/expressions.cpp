@@ -11,6 +11,7 @@
 #include "compiler/operators.h"
 #include "compiler/state.h"
 #include "compiler/statements.h"
+#include "compiler/symbol_values.h"
 #include "compiler/symbols.h"
 #include "compiler/types.h"
 
@@ -32,9 +33,6 @@ constexpr uint8_t kStringAddressMark = 0x80;
 
 BytecodeState& Code() { return State().bytecode; }
 
-uint8_t OperatorNumber(uint32_t value) { return value & 0xFF; }
-uint8_t Level(uint32_t value) { return (value >> 8) & 0xFF; }
-uint8_t Bytecode(uint32_t value) { return (value >> 16) & 0xFF; }
 uint8_t LowByte(uint32_t value) { return value & 0xFF; }
 uint8_t SecondByte(uint32_t value) { return (value >> 8) & 0xFF; }
 
@@ -48,7 +46,7 @@ bool CheckEqual() {
 
 // A binary operator with an assignment form, when "=" follows it.
 bool IsOperatorAssignment(const Element& e) {
-  return e.type == type_binary && Bytecode(e.value) < bc_less && CheckEqual();
+  return e.type == type_binary && OperatorBytecode(e.value) < bc_less && CheckEqual();
 }
 
 void CompileLevel(uint32_t level);
@@ -159,8 +157,8 @@ void CompileAbortTrap(uint8_t frame) {
 }
 
 void CompileBuiltIn(uint32_t row) {
-  CompileArguments(SecondByte(row));
-  EmitByte(LowByte(row));
+  CompileArguments(BuiltinArguments(row));
+  EmitByte(BuiltinBytecode(row));
 }
 
 // ---- "@": method pointers and addresses
@@ -307,7 +305,7 @@ void CompileVariableTerm(const Element& first) {
     return CompileVariable(v, Access::modify, sub_bit_not_value);
   if (IsOperatorAssignment(next)) {
     CompileExpression();
-    return CompileVariable(v, Access::modify, InPlace(Bytecode(next.value)) + sub_operator_value);
+    return CompileVariable(v, Access::modify, InPlace(OperatorBytecode(next.value)) + sub_operator_value);
   }
   BackElement();
   CompileVariable(v, Access::read);
@@ -339,7 +337,7 @@ void CompileTermByKind(const Element& e) {
     case type_i_value:
       return CompileBuiltIn(e.value);
     case type_math:
-      return EmitByte(LowByte(e.value));
+      return EmitByte(BuiltinBytecode(e.value));
     case type_at:
       return CompileAt();
     case type_inc:
@@ -371,8 +369,8 @@ void CompileSignedTerm() {
       EmitByte(bc_address_of_address);
       return EmitByte(0);
     case type_unary:
-      CompileLevel(Level(e.value));
-      return EmitByte(Bytecode(e.value));
+      CompileLevel(OperatorPrecedence(e.value));
+      return EmitByte(OperatorBytecode(e.value));
     case type_left:
       CompileLevel(kTopLevel);
       return ExpectRight();
@@ -401,9 +399,9 @@ void CompileLevel(uint32_t level) {
   for (;;) {
     Element e = GetElement();
     if (e.type == type_question && level - 1 == kConditionalLevel) return CompileConditional();
-    if (e.type != type_binary || Level(e.value) != level - 1) return BackElement();
+    if (e.type != type_binary || OperatorPrecedence(e.value) != level - 1) return BackElement();
     CompileLevel(level - 1);
-    EmitByte(Bytecode(e.value));
+    EmitByte(OperatorBytecode(e.value));
   }
 }
 
@@ -442,14 +440,14 @@ void CompileVariableStatement(const Element& first) {
     return CompileVariable(v, Access::modify, InPlace(bc_not));  // the statement x! applies NOT
   if (!IsOperatorAssignment(next)) RaiseNeedsOperator();
   CompileExpression();
-  CompileVariable(v, Access::modify, InPlace(Bytecode(next.value)) + sub_operator_statement);
+  CompileVariable(v, Access::modify, InPlace(OperatorBytecode(next.value)) + sub_operator_statement);
 }
 
 void CompileMathStatement(uint32_t row) {
   ExpectLeft();
   Variable v = ExpectVariable(GetElement());
   ExpectRight();
-  CompileVariable(v, Access::modify, InPlace(LowByte(row)));
+  CompileVariable(v, Access::modify, InPlace(BuiltinBytecode(row)));
 }
 
 }  // namespace
@@ -470,7 +468,7 @@ void CompileInstruction(const Element& first) {
     case type_dec:
       return CompileModifyNext(sub_decrement);
     case type_unary:
-      return CompileModifyNext(InPlace(Bytecode(first.value)));
+      return CompileModifyNext(InPlace(OperatorBytecode(first.value)));
     default:
       break;
   }

@@ -12,6 +12,7 @@
 #include "compiler/messages.h"
 #include "compiler/operators.h"
 #include "compiler/state.h"
+#include "compiler/symbol_values.h"
 #include "compiler/types.h"
 
 namespace compiler {
@@ -32,12 +33,7 @@ constexpr uint32_t kEffectShift = 19;
 constexpr uint32_t kSelectorShift = 19;
 constexpr uint32_t kAugmentShift = 9;  // a prefix carries bits 31..9
 
-// Row value layout.
-constexpr uint32_t kEffectsShift = 9;
-constexpr uint32_t kEffectsMask = 3;  // bit 0 WZ, bit 1 WC
-constexpr uint32_t kClassShift = 11;
-constexpr uint32_t kClassMask = 0x1F;
-constexpr uint32_t kFirstSubOpcodeClass = 15;
+constexpr OperandClass kFirstSubOpcodeClass = OperandClass::reg_only;
 
 constexpr uint32_t kSharedOpcode = 0x1AC;  // opcode field of the sub-opcode classes
 constexpr uint32_t kAugs = 0x1E0;
@@ -48,7 +44,7 @@ constexpr uint32_t kCallOpcode = 0x1B4;         // CALLA and CALLB follow four a
 constexpr uint32_t kCallSubOpcode = 0x29;       // S of the register CALL; CALLA, CALLB follow
 constexpr uint32_t kEventS = 0x23;              // S of the POLL and WAIT instructions
 constexpr uint32_t kRandomDefaultD = 0x1FA;
-constexpr uint32_t kBothEffects = 3;
+constexpr uint32_t kBothEffects = static_cast<uint32_t>(Effects::wcwz);
 
 constexpr uint32_t kPtraAddress = 24;
 constexpr uint32_t kPtrbAddress = 28;
@@ -74,10 +70,10 @@ struct OperatorInstruction {
   uint32_t row;
 };
 constexpr std::array<OperatorInstruction, 4> kOperatorInstructions{{
-    {type_unary, oper_not, 0x6C4},           // NOT
-    {type_binary, oper_logical_and, 0x6A4},  // AND
-    {type_binary, oper_logical_or, 0x6A8},   // OR
-    {type_binary, oper_logical_xor, 0x6AC},  // XOR
+    {type_unary, oper_not, InstructionValue(OperandClass::reg_source, 0x0C4, Effects::wcwz)},
+    {type_binary, oper_logical_and, InstructionValue(OperandClass::reg_source, 0x0A4, Effects::wcwz)},
+    {type_binary, oper_logical_or, InstructionValue(OperandClass::reg_source, 0x0A8, Effects::wcwz)},
+    {type_binary, oper_logical_xor, InstructionValue(OperandClass::reg_source, 0x0AC, Effects::wcwz)},
 }};
 
 struct Encoding {
@@ -92,16 +88,15 @@ const T& RowEntry(const std::array<T, N>& table, uint32_t index) {
   return table[index];
 }
 
-uint32_t Opcode(const Encoding& e) { return e.row & kFieldMask; }
+uint32_t Opcode(const Encoding& e) { return InstructionOpcode(e.row); }
 uint32_t Condition(const Encoding& e) { return e.word & kConditionMask; }
-uint32_t OperandClass(uint32_t row) { return (row >> kClassShift) & kClassMask; }
 void SetD(Encoding& e, uint32_t value) { e.word |= (value & kFieldMask) << kDShift; }
 void SetS(Encoding& e, uint32_t value) { e.word |= value & kFieldMask; }
 
 std::optional<uint32_t> InstructionRow(const Element& e) {
   if (e.type == type_asm_inst) return uint32_t{e.value};  // a copy: the member is unaligned
   for (const OperatorInstruction& op : kOperatorInstructions)
-    if (e.type == op.type && (e.value & 0xFF) == op.number) return op.row;
+    if (e.type == op.type && OperatorNumber(e.value) == op.number) return op.row;
   return std::nullopt;
 }
 
@@ -430,32 +425,33 @@ void EncodeFixed(Encoding& e) { e.word = Condition(e) | RowEntry(kFixedPatterns,
 
 void EncodeNop(Encoding& e) { e.word = 0; }  // whatever the condition
 
-// Indexed by operand class.
-constexpr std::array<void (*)(Encoding&), 23> kOperandClasses{
-    EncodeRegSource,    // 0
-    EncodeNibble,       // 1
-    EncodeByte,         // 2
-    EncodeWord,         // 3
-    EncodeRegBranch,    // 4
-    EncodeDestSource,   // 5
-    EncodeDestBranch,   // 6
-    EncodeRegPointer,   // 7
-    EncodeDestPointer,  // 8
-    EncodeRepeat,       // 9
-    EncodeJump,         // 10
-    EncodeCall,         // 11
-    EncodeCallD,        // 12
-    EncodeLoc,          // 13
-    EncodeAugment,      // 14
-    ReadDestination,    // 15
-    EncodeRandom,       // 16
-    EncodeImmediateD,   // 17
-    EncodeNoOperands,   // 18
-    EncodeEvent,        // 19
-    EncodeStack,        // 20
-    EncodeFixed,        // 21
-    EncodeNop,          // 22
+// Indexed by operand class, in the order of OperandClass.
+constexpr std::array kEncoders{
+    EncodeRegSource,    // reg_source
+    EncodeNibble,       // nibble
+    EncodeByte,         // byte
+    EncodeWord,         // word
+    EncodeRegBranch,    // reg_branch
+    EncodeDestSource,   // dest_source
+    EncodeDestBranch,   // dest_branch
+    EncodeRegPointer,   // reg_pointer
+    EncodeDestPointer,  // dest_pointer
+    EncodeRepeat,       // repeat
+    EncodeJump,         // jump
+    EncodeCall,         // call
+    EncodeCallD,        // call_d
+    EncodeLoc,          // loc
+    EncodeAugment,      // augment
+    ReadDestination,    // reg_only
+    EncodeRandom,       // random
+    EncodeImmediateD,   // immediate_d
+    EncodeNoOperands,   // no_operands
+    EncodeEvent,        // event
+    EncodeStack,        // stack
+    EncodeFixed,        // fixed
+    EncodeNop,          // nop
 };
+static_assert(kEncoders.size() == kOperandClassCount, "one encoder for each operand class");
 
 // ---- effects
 
@@ -478,8 +474,8 @@ void ReadEffects(Encoding& e) {
 
 // The opcode goes into bits 27..19, or for the sub-opcode classes into S.
 uint32_t BaseWord(uint32_t row) {
-  const uint32_t opcode = row & kFieldMask;
-  if (OperandClass(row) < kFirstSubOpcodeClass) return opcode << kOpcodeShift;
+  const uint32_t opcode = InstructionOpcode(row);
+  if (InstructionClass(row) < kFirstSubOpcodeClass) return opcode << kOpcodeShift;
   return kSharedOpcode << kOpcodeShift | opcode;
 }
 
@@ -497,9 +493,9 @@ void AssembleInstruction() {
   const std::optional<uint32_t> row = InstructionRow(name);
   if (!row) Raise(msg_expected_an_assembly_instruction);
   e.row = *row;
-  e.effects = (*row >> kEffectsShift) & kEffectsMask;
+  e.effects = InstructionEffects(*row);
   e.word |= BaseWord(*row);
-  RowEntry(kOperandClasses, OperandClass(*row))(e);
+  RowEntry(kEncoders, static_cast<uint32_t>(InstructionClass(*row)))(e);
   ReadEffects(e);
   EmitDatLong(e.word);
 }
