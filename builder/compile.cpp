@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstring>
 
+#include "builder/images.h"
+
 namespace builder {
 namespace {
 
@@ -21,8 +23,6 @@ std::string UpperCase(std::string text) {
 
 // A name slot of CompilerData, read no further than the slot (or limit) allows.
 std::string SlotText(const char* slot, size_t limit) { return std::string(slot, strnlen(slot, limit)); }
-
-uint32_t HeaderWord(const uint8_t* obj, size_t offset) { return obj[offset] | obj[offset + 1] << 8; }
 
 // The search modes from mode to the library file directory, in order.
 std::vector<SearchFrom> SearchLevels(SearchFrom mode) {
@@ -45,9 +45,11 @@ void PlainTextBuffer::LoadEditorFile(const std::string& path) {
   file_name_ = path;
 }
 
-TextAreas::TextAreas(CompilerData& data)
+TextAreas::TextAreas()
     : list_(std::make_unique_for_overwrite<uint8_t[]>(kTextAreaSize)),
-      doc_(std::make_unique_for_overwrite<uint8_t[]>(kTextAreaSize)) {
+      doc_(std::make_unique_for_overwrite<uint8_t[]>(kTextAreaSize)) {}
+
+void TextAreas::AttachTo(CompilerData& data) const {
   data.ListBuffer = list_.get();
   data.ListLimit = kTextAreaSize;
   data.DocBuffer = doc_.get();
@@ -203,7 +205,7 @@ void CompileOrchestration::SetSourceFileName(const std::string& file_name) {
 
 // The header words count 16-byte units; the limit is in bytes.
 void CompileOrchestration::CheckRuntimeMemory() {
-  uint32_t total = 16 * (HeaderWord(data_.Obj, 0) + HeaderWord(data_.Obj, 2)) + 16;
+  uint32_t total = 16 * (LittleEndianWord(data_.Obj) + LittleEndianWord(data_.Obj + 2)) + 16;
   if (total > kRuntimeMemory)
     CompileError(kRuntimeMemoryMessage + std::to_string((total - kRuntimeMemory) / 4) + " longs");
 }

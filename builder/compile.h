@@ -71,10 +71,14 @@ class PlainTextBuffer : public TextBuffer {
   std::string file_name_;
 };
 
-// The host's listing and documentation areas, attached to CompilerData.
+// The host's listing and documentation areas of kTextAreaSize bytes each,
+// attached to CompilerData.
 class TextAreas {
  public:
-  explicit TextAreas(CompilerData& data);
+  TextAreas();
+  explicit TextAreas(CompilerData& data) : TextAreas() { AttachTo(data); }
+  // Again, after something else has given the compiler other areas.
+  void AttachTo(CompilerData& data) const;
 
  private:
   std::unique_ptr<uint8_t[]> list_;

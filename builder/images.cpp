@@ -18,12 +18,6 @@ static_assert(kInterpreterBytes[kInterpreterTableSize - 1] == 0, "the table ends
 constexpr uint32_t kBodyOffset = 4;
 constexpr uint32_t kFirstMethodEntryOffset = 8;
 
-uint32_t ObjWord(const CompilerData& data, uint32_t offset) { return data.Obj[offset] | data.Obj[offset + 1] << 8; }
-
-uint32_t ObjLong(const CompilerData& data, uint32_t offset) {
-  return ObjWord(data, offset) | ObjWord(data, offset + 2) << 16;
-}
-
 void StoreLong(ImageBuffer& image, uint32_t address, uint32_t value) {
   for (int i = 0; i < 4; ++i) image[address + i] = static_cast<uint8_t>(value >> (8 * i));
 }
@@ -50,8 +44,8 @@ void ComposeRAMRaw(ImageBuffer& image, const CompilerData& data) {
 }
 
 void ComposeRAMLumo(ImageBuffer& image, const CompilerData& data, const std::string& compile_root_file) {
-  uint32_t code_length = 16 * ObjWord(data, 2);
-  uint32_t method_entry = ObjLong(data, kFirstMethodEntryOffset);
+  uint32_t code_length = 16 * LittleEndianWord(data.Obj + 2);
+  uint32_t method_entry = LittleEndianLong(data.Obj + kFirstMethodEntryOffset);
   image.fill(0);
   std::copy(kInterpreterTable.begin(), kInterpreterTable.end(), image.begin() + kInterpreterStart);
   StoreLong(image, kInterpreterStart, kObjectStart + code_length);

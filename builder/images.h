@@ -16,6 +16,12 @@ inline constexpr uint32_t kInterpreterStart = 0x0E80;
 inline constexpr uint32_t kInterpreterTableSize = 5024;
 inline constexpr uint32_t kObjectStart = kInterpreterStart + kInterpreterTableSize;
 
+// Words and longs as the chip stores them, low byte first.
+inline uint32_t LittleEndianWord(const uint8_t* bytes) { return bytes[0] | bytes[1] << 8; }
+inline uint32_t LittleEndianLong(const uint8_t* bytes) {
+  return LittleEndianWord(bytes) | LittleEndianWord(bytes + 2) << 16;
+}
+
 // Byte i is the byte for hardware RAM address i.
 using ImageBuffer = std::array<uint8_t, kImageSize>;
 

@@ -9,6 +9,16 @@ inline constexpr uint32_t kMaxObjFiles = 32;
 inline constexpr uint32_t kMaxDatFiles = 32;
 inline constexpr uint32_t kFileNameSlot = 256;
 
+// The characters of a name, for the compiler and the editor's word selection.
+// Inline: the reader asks it for every character of every name.
+inline bool IsWordChar(uint8_t c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// The column after character c of a line, counting from 0, as error positions,
+// the editor and the printout count them: a tab moves to the next multiple of 8.
+inline int NextColumn(int column, uint8_t c) { return (c == '\t' ? column | 7 : column) + 1; }
+
 struct CompilerData {
   uint8_t Error;             // 1 while a pass runs and after a failed pass
   const char* ErrorMessage;  // the failed pass's message

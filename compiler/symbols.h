@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+#include "compiler/compiler.h"
+
 namespace compiler {
 
 inline constexpr uint32_t kSymbolTableSize = 32768;
@@ -53,10 +55,5 @@ Symbol FindLocalLabel();
 Symbol FindObjectSymbol(ObjectSymbolKind kind, uint32_t file_number);
 // Cuts the table back to fill bytes (releases a method's locals).
 void SetSymbolFill(uint32_t fill);
-
-// Inline: the reader asks it for every character of every name.
-inline bool IsWordChar(uint8_t c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-}
 
 }  // namespace compiler

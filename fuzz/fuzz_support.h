@@ -7,20 +7,16 @@
 #include <cstdint>
 #include <vector>
 
+#include "builder/compile.h"
 #include "compiler/compiler.h"
 
 namespace fuzz_support {
 
-inline constexpr uint32_t kTextAreaSize = 10000000;
-
-// Gives the compiler listing and documentation areas, once per process.
+// Gives the compiler listing and documentation areas, allocated once per process.
 inline CompilerData& PreparedData() {
-  static std::vector<uint8_t> list(kTextAreaSize), doc(kTextAreaSize);
+  static const builder::TextAreas areas;
   CompilerData& data = *GetCompilerData();
-  data.ListBuffer = list.data();
-  data.ListLimit = kTextAreaSize;
-  data.DocBuffer = doc.data();
-  data.DocLimit = kTextAreaSize;
+  areas.AttachTo(data);
   return data;
 }
 

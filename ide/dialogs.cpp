@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "builder/files.h"
+#include "builder/images.h"
 #include "ide/keys.h"
 #include "ide/platform.h"
 
@@ -25,8 +26,6 @@ constexpr uint8_t kClockModeMask = 7;
 constexpr uint8_t kClockRcFast = 0;
 constexpr uint8_t kClockRcSlow = 1;
 constexpr uint8_t kClockExternal = 2;
-
-int64_t HeaderWord(const CompilerData& data, int offset) { return data.Obj[offset] | data.Obj[offset + 1] << 8; }
 
 std::string Longs(int64_t value) { return FormatThousands(value, kSizeWidth) + " Longs"; }
 
@@ -64,8 +63,8 @@ void TInfoForm::FormActivate() {
 }
 
 void TInfoForm::FillSizes(const CompilerData& data) {
-  int64_t variables = kLongsPerUnit * HeaderWord(data, 0);
-  int64_t program = kLongsPerUnit * HeaderWord(data, 2);
+  int64_t variables = kLongsPerUnit * builder::LittleEndianWord(data.Obj);
+  int64_t program = kLongsPerUnit * builder::LittleEndianWord(data.Obj + 2);
   int64_t free = kRuntimeLongs - variables - program;
   int x1 = BarPosition(program);
   int x2 = BarPosition(variables + program);

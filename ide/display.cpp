@@ -8,7 +8,6 @@
 namespace ide {
 namespace {
 
-constexpr int kTabWidth = 8;
 constexpr int kCaretVisibleBit = 4;
 constexpr int kCaretPhase = 4;
 constexpr uint16_t kSelected = 1;
@@ -151,12 +150,8 @@ void TEditorForm::MakeDisplayLine(uint32_t& position, uint32_t selection_start, 
                 Cell(0, attribute));
       break;
     }
-    if (c != kTab) {
-      put(c, attribute);
-    } else {
-      do put(' ', attribute);
-      while (column % kTabWidth != 0);
-    }
+    // A tab fills the cells up to the next tab stop with spaces.
+    for (int stop = NextColumn(column, c); column < stop;) put(c == kTab ? ' ' : c, attribute);
     // Past the last cell only the line's end matters.
     if (column - horizontal_scroll >= cells_per_row) {
       while (p < length && text.At(p) != kCr) ++p;

@@ -8,16 +8,6 @@
 
 namespace ide {
 
-namespace {
-constexpr int kTabMask = 7;
-
-int NextColumn(int column, uint8_t c) { return (c == kTab ? column | kTabMask : column) + 1; }
-}  // namespace
-
-bool IsWordChar(uint8_t c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-}
-
 void TEditorForm::EditInsert(uint8_t b) {
   if (!text.Insert(cursor, b)) return;
   ++cursor;

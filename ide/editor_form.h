@@ -44,8 +44,6 @@ inline constexpr uint8_t kCr = 13;
 inline constexpr uint8_t kLf = 10;
 inline constexpr uint8_t kTab = 9;
 
-bool IsWordChar(uint8_t c);
-
 class TEditorForm : public builder::TextBuffer, public builder::ErrorReporter {
  public:
   // FormCreate.

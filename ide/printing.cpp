@@ -10,7 +10,6 @@
 namespace ide {
 namespace {
 
-constexpr int kTabWidth = 8;
 constexpr char kMeasuredCharacter[] = "X";
 
 // The printer of a desktop that has none: nothing fits its page.
@@ -66,7 +65,7 @@ LineRange WidenToLines(TEditorForm& form, uint32_t start, uint32_t end) {
 // at the end position or on cancel; tabs expand and what does not fit is dropped.
 std::string TakePrintLine(TEditorForm& form, uint32_t end, size_t characters_per_line) {
   std::string line;
-  size_t column = 0;
+  int column = 0;
   auto put = [&](char c) {
     if (line.size() < characters_per_line) line += c;
     ++column;
@@ -75,12 +74,7 @@ std::string TakePrintLine(TEditorForm& form, uint32_t end, size_t characters_per
     uint8_t c = form.EditRead();
     form.GoRight();
     if (c == kCr) break;
-    if (c != kTab) {
-      put(static_cast<char>(c));
-      continue;
-    }
-    do put(' ');
-    while (column % kTabWidth != 0);
+    for (int stop = NextColumn(column, c); column < stop;) put(c == kTab ? ' ' : static_cast<char>(c));
   }
   return line;
 }

@@ -27,11 +27,6 @@ constexpr int kContactHalfSize = 110;
 constexpr double kThousandths = 1000.0;
 constexpr int kLakerPrecision = 15;
 
-uint32_t ImageLong(const builder::ImageBuffer& image, uint32_t number) {
-  uint32_t address = 4 * number;
-  return image[address] | image[address + 1] << 8 | image[address + 2] << 16 | uint32_t{image[address + 3]} << 24;
-}
-
 std::string TwoDigits(int value) { return {static_cast<char>('0' + value / 10), static_cast<char>('0' + value % 10)}; }
 
 char MapCell(const builder::ImageBuffer& image, int bank, int row, int column) {
@@ -79,7 +74,7 @@ bool CellExists(int row, int column) {
 
 bool CellBit(const builder::ImageBuffer& image, int bank, int row, int column) {
   uint32_t number = column * kBanks * kRowsPerGroup + (row % kRowsPerGroup) * kBanks + bank;
-  return (ImageLong(image, number) >> (row / kRowsPerGroup)) & 1;
+  return (builder::LittleEndianLong(image.data() + 4 * number) >> (row / kRowsPerGroup)) & 1;
 }
 
 void WriteTextMap(const builder::ImageBuffer& image, TextWriter& editor) {

@@ -58,10 +58,6 @@ constexpr BuiltInLoader MakeBuiltInLoader() {
   return loader;
 }
 
-uint32_t ImageLong(const uint8_t* bytes) {
-  return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24;
-}
-
 // Three data bits in positions 0, 3 and 6 of each byte.
 uint8_t EncodedByte(int k, int d0, int d1, int d2) {
   uint8_t pattern = k == kEncodedBytes - 1 ? kEncodedLastPattern : kEncodedPattern;
@@ -250,7 +246,7 @@ void SerialLink::LoadLoader(builder::ImageBuffer& image) {
   }
   display_.ShowStatus("Loading Loader");
   std::array<uint32_t, kBuiltInLoaderLongs> longs;
-  for (size_t i = 0; i < longs.size(); ++i) longs[i] = ImageLong(image.data() + 4 * i);
+  for (size_t i = 0; i < longs.size(); ++i) longs[i] = builder::LittleEndianLong(image.data() + 4 * i);
   SendLongs(longs.data(), longs.size());
   ClosePort();
   display_.HideProgress();

@@ -4,21 +4,17 @@
 #include <string>
 #include <vector>
 
+#include "builder/compile.h"
 #include "compiler/compiler.h"
 
 namespace test_support {
-
-inline constexpr uint32_t kTextBufferSize = 10000000;
 
 // Source texts in tests use "\n" for readability; the compiler sees CR alone.
 class CompileRun {
  public:
   explicit CompileRun(const std::string& source, bool dat_only = false) : data_(*GetCompilerData()) {
-    static std::vector<uint8_t> list(kTextBufferSize), doc(kTextBufferSize);
-    data_.ListBuffer = list.data();
-    data_.ListLimit = kTextBufferSize;
-    data_.DocBuffer = doc.data();
-    data_.DocLimit = kTextBufferSize;
+    static const builder::TextAreas areas;
+    areas.AttachTo(data_);
     data_.DatOnly = dat_only ? 1 : 0;
     source_ = source;
     for (char& c : source_)

@@ -99,17 +99,17 @@ struct SourcePosition {
 // Columns as the compiler counts them: a tab moves to the next multiple of 8.
 SourcePosition Locate(std::string_view text, size_t offset) {
   SourcePosition position;
-  uint32_t count = 0;
+  int count = 0;
   for (size_t i = 0; i < offset && i < text.size(); ++i) {
     if (text[i] == kCr) {
       ++position.line;
       position.line_start = i + 1;
       count = 0;
     } else {
-      count = text[i] == kTab ? (count | 7) + 1 : count + 1;
+      count = NextColumn(count, static_cast<uint8_t>(text[i]));
     }
   }
-  position.column = count + 1;
+  position.column = static_cast<uint32_t>(count) + 1;
   return position;
 }
 
