@@ -6,10 +6,12 @@
 
 namespace builder {
 
-// A failed file operation; its message is the platform's: file name and strerror text.
+// A failed file operation; its message is the platform's: file name and strerror
+// text, or the reason given where no error number says what is wrong.
 struct FileError {
   std::string path;
   int error_number;
+  const char* reason = nullptr;
   std::string Message() const;
 };
 

@@ -2,12 +2,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <climits>
 #include <cstring>
 #include <memory>
 
@@ -20,10 +23,19 @@ constexpr uint8_t kTab = 9;
 constexpr int kTemporaryNameAttempts = 100;
 // A file on disk has at most a line feed for every character of its text.
 constexpr uint64_t kLineFeedExpansion = 2;
+// Keeps a temporary's name within the file system's limit however long the file's is.
+constexpr size_t kTemporaryStemLength = 100;
+constexpr size_t kHostNameCapacity = 255;
+constexpr char kTemporarySuffix[] = ".vorn-tmp";
+// As many links as the system itself follows before it gives up.
+constexpr int kMaxLinkHops = 40;
+constexpr char kNotRegularFile[] = "not a regular file";
 
-bool IsDirectory(const std::string& path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+// Reading a FIFO or a device could block for ever or have effects; only regular
+// files are read. Directories keep the system's own error.
+void RequireRegularFile(const struct stat& info, const std::string& path) {
+  if (S_ISDIR(info.st_mode)) throw FileError{path, EISDIR};
+  if (!S_ISREG(info.st_mode)) throw FileError{path, 0, kNotRegularFile};
 }
 
 // Characters the load removes, other than the line feeds of line ends.
@@ -53,12 +65,61 @@ void WriteAll(int fd, const std::string& path, const uint8_t* bytes, size_t coun
   }
 }
 
-// A new file beside path, created with the usual permissions.
-int CreateTemporaryFile(const std::string& path, std::string& temporary) {
+std::string HostName() {
+  char name[kHostNameCapacity + 1] = {};
+  if (gethostname(name, kHostNameCapacity) != 0) return "localhost";
+  return name;
+}
+
+// A temporary's name tells which process on which host made it, so that a later
+// save can tell a killed write's leftovers from a write still under way.
+std::string TemporaryName(const std::string& target, unsigned counter) {
+  return DirectoryOf(target) + "." + FilePart(target).substr(0, kTemporaryStemLength) + "." + HostName() + "." +
+         std::to_string(getpid()) + "." + std::to_string(counter) + kTemporarySuffix;
+}
+
+// Cuts ".<digits>" off the end of name into number; false when name does not end so.
+bool CutNumber(std::string_view& name, long& number) {
+  size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return false;
+  const char* end = name.data() + name.size();
+  auto [stop, error] = std::from_chars(name.data() + dot + 1, end, number);
+  if (error != std::errc() || stop != end) return false;
+  name.remove_suffix(name.size() - dot);
+  return true;
+}
+
+// The process that made the temporary called name on host, or 0 when the name is
+// not one of this program's temporaries from that host.
+pid_t TemporaryOwner(std::string_view name, const std::string& host) {
+  if (!name.starts_with('.') || !name.ends_with(kTemporarySuffix)) return 0;
+  name.remove_suffix(std::strlen(kTemporarySuffix));
+  long counter = 0, owner = 0;
+  if (!CutNumber(name, counter) || !CutNumber(name, owner) || owner <= 0 || owner > INT_MAX) return 0;
+  return name.ends_with("." + host) ? static_cast<pid_t>(owner) : 0;
+}
+
+// Removes what killed saves left in directory: this user's temporaries whose
+// process on this host no longer exists. A live process's file is never touched.
+void RemoveStaleTemporaries(const std::string& directory) {
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(directory.empty() ? "." : directory.c_str()), closedir);
+  if (!dir) return;
+  const std::string host = HostName();
+  while (dirent* entry = readdir(dir.get())) {
+    pid_t owner = TemporaryOwner(entry->d_name, host);
+    if (owner == 0 || owner == getpid() || kill(owner, 0) == 0 || errno != ESRCH) continue;
+    struct stat info;
+    if (fstatat(dirfd(dir.get()), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
+        info.st_uid == geteuid())
+      unlinkat(dirfd(dir.get()), entry->d_name, 0);
+  }
+}
+
+// A new file beside target, created with the usual permissions.
+int CreateTemporaryFile(const std::string& target, std::string& temporary) {
   static unsigned counter = 0;
   for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
-    temporary = DirectoryOf(path) + "." + FilePart(path) + "." + std::to_string(getpid()) + "." +
-                std::to_string(counter++) + ".tmp";
+    temporary = TemporaryName(target, counter++);
     int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
@@ -66,21 +127,44 @@ int CreateTemporaryFile(const std::string& path, std::string& temporary) {
   return -1;
 }
 
-// The replacement keeps the permissions of the file it replaces.
-void KeepMode(int fd, const std::string& path) {
-  struct stat info;
-  if (stat(path.c_str(), &info) == 0) fchmod(fd, info.st_mode & 07777);
+// The file that path finally names: each symbolic link followed, a relative one
+// from the directory the link lies in. A dangling link names the file to create.
+std::string ResolveLinks(const std::string& path) {
+  std::string target = path;
+  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+    struct stat info;
+    if (lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return target;
+    char link[PATH_MAX];
+    ssize_t length = readlink(target.c_str(), link, sizeof link);
+    if (length < 0) throw FileError{path, errno};
+    if (static_cast<size_t>(length) == sizeof link) throw FileError{path, ENAMETOOLONG};
+    std::string next(link, static_cast<size_t>(length));
+    target = next.starts_with('/') ? next : DirectoryOf(target) + next;
+  }
+  throw FileError{path, ELOOP};
 }
 
-void WriteTemporary(int fd, const std::string& path, const uint8_t* bytes, size_t count) {
-  KeepMode(fd, path);
+// Replacing a file needs only the directory's permission; a file the user may
+// not write is refused all the same, as other tools refuse it.
+void CheckWritable(const std::string& target, const std::string& path) {
+  if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) throw FileError{path, errno};
+}
+
+// The replacement keeps the permissions of the file it replaces.
+void KeepMode(int fd, const std::string& target) {
+  struct stat info;
+  if (stat(target.c_str(), &info) == 0) fchmod(fd, info.st_mode & 07777);
+}
+
+void WriteTemporary(int fd, const std::string& target, const std::string& path, const uint8_t* bytes, size_t count) {
+  KeepMode(fd, target);
   WriteAll(fd, path, bytes, count);
   if (fsync(fd) != 0) throw FileError{path, errno};
 }
 
 }  // namespace
 
-std::string FileError::Message() const { return path + ": " + std::strerror(error_number); }
+std::string FileError::Message() const { return path + ": " + (reason ? reason : std::strerror(error_number)); }
 
 std::string FilePart(std::string_view path) {
   size_t slash = path.rfind('/');
@@ -122,13 +206,20 @@ std::optional<std::string> FindFile(const std::string& path) {
   return FindCaseInsensitive(DirectoryOf(path), FilePart(path));
 }
 
-InputFile::InputFile(const std::string& path) : path_(path), fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+// Looked at before it is opened, so that opening has no effect on a device, and
+// opened without blocking, so that a FIFO put there since cannot hang the read.
+InputFile::InputFile(const std::string& path) : path_(path), fd_(-1) {
   struct stat info;
+  if (stat(path.c_str(), &info) != 0) throw FileError{path, errno};
+  RequireRegularFile(info, path);
+  fd_ = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd_ < 0) throw FileError{path, errno};
-  if (fstat(fd_, &info) != 0) {
-    int error_number = errno;
+  try {
+    if (fstat(fd_, &info) != 0) throw FileError{path, errno};
+    RequireRegularFile(info, path);
+  } catch (const FileError&) {
     close(fd_);
-    throw FileError{path, error_number};
+    throw;
   }
   size_ = static_cast<uint64_t>(info.st_size);
 }
@@ -154,22 +245,32 @@ size_t ReadFileInto(const std::string& path, uint8_t* dest, size_t capacity) {
 }
 
 void SaveFile(const std::string& path, const uint8_t* bytes, size_t count) {
+  // Through a symbolic link the link's target is replaced, and the link stays.
+  const std::string target = ResolveLinks(path);
+  CheckWritable(target, path);
+  RemoveStaleTemporaries(DirectoryOf(target));
   std::string temporary;
-  int fd = CreateTemporaryFile(path, temporary);
+  int fd = CreateTemporaryFile(target, temporary);
   if (fd < 0) throw FileError{path, errno};
   try {
-    WriteTemporary(fd, path, bytes, count);
+    WriteTemporary(fd, target, path, bytes, count);
   } catch (const FileError&) {
     close(fd);
     unlink(temporary.c_str());
     throw;
   }
   int close_result = close(fd);
-  if (close_result != 0 || rename(temporary.c_str(), path.c_str()) != 0) {
+  if (close_result != 0 || rename(temporary.c_str(), target.c_str()) != 0) {
     int error_number = errno;
     unlink(temporary.c_str());
     throw FileError{path, error_number};
   }
+}
+
+std::optional<FileIdentity> IdentityOf(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) return std::nullopt;
+  return FileIdentity{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
 }
 
 size_t StripLinefeeds(uint8_t* text, size_t length) {
@@ -185,7 +286,6 @@ size_t StripLinefeeds(uint8_t* text, size_t length) {
 }
 
 EditorText ReadEditorText(const std::string& path, size_t capacity) {
-  if (IsDirectory(path)) throw FileError{path, EISDIR};
   InputFile file(path);
   if (file.Size() > kLineFeedExpansion * capacity) throw FileError{path, EFBIG};
   EditorText result{std::vector<uint8_t>(static_cast<size_t>(file.Size())), 0};

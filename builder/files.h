@@ -31,7 +31,8 @@ bool IsFile(const std::string& path);
 // match in the same directory. Directories do not count as files.
 std::optional<std::string> FindFile(const std::string& path);
 
-// An open file for reading; throws FileError.
+// An open regular file for reading; anything else (a FIFO, a device, a directory)
+// is refused without blocking. Throws FileError.
 class InputFile {
  public:
   explicit InputFile(const std::string& path);
@@ -51,8 +52,19 @@ class InputFile {
 size_t ReadFileInto(const std::string& path, uint8_t* dest, size_t capacity);
 
 // Creates or replaces the file with exactly count bytes. The old file is replaced
-// by a rename, so a failed write leaves it intact. Throws FileError.
+// by a rename, so a failed write leaves it intact; a symbolic link stays a link
+// and its target is replaced; a file the user may not write is refused; the
+// replacement keeps the old file's mode. Temporaries that killed saves left in
+// the directory are removed. Throws FileError.
 void SaveFile(const std::string& path, const uint8_t* bytes, size_t count);
+
+// Device and inode: two names for one file have the same identity.
+struct FileIdentity {
+  uint64_t device;
+  uint64_t inode;
+  bool operator==(const FileIdentity&) const = default;
+};
+std::optional<FileIdentity> IdentityOf(const std::string& path);
 
 // Turns file bytes into editor text in place and returns the new length: CR LF
 // becomes CR, a lone LF (as Linux tools write) becomes CR, and every other control

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -11,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,22 +87,59 @@ inline int WaitBounded(pid_t pid) {
   return status;
 }
 
-// Runs vornc with args, capturing both output streams through files in scratch.
-inline RunResult RunVornc(const std::vector<std::string>& args) {
+// A user without root's privileges, for what only an ordinary user's run shows.
+struct OrdinaryUser {
+  uid_t uid;
+  gid_t gid;
+  bool switch_needed;  // the tests run as root
+};
+
+// The user running the tests unless that is root, else "nobody"; none when root
+// is all there is.
+inline std::optional<OrdinaryUser> FindOrdinaryUser() {
+  if (geteuid() != 0) return OrdinaryUser{geteuid(), getegid(), false};
+  const passwd* entry = getpwnam("nobody");
+  if (!entry || entry->pw_uid == 0) return std::nullopt;
+  return OrdinaryUser{entry->pw_uid, entry->pw_gid, true};
+}
+
+// Gives the ordinary user the run of a test directory.
+inline void OpenTo(const std::string& directory) { fs::permissions(directory, fs::perms::all); }
+
+// Runs action in a child process as user and returns the exit code it returns.
+template <class Action>
+int RunAs(const OrdinaryUser& user, Action action) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (user.switch_needed && (setgroups(0, nullptr) != 0 || setgid(user.gid) != 0 || setuid(user.uid) != 0))
+      _exit(126);
+    _exit(action());
+  }
+  int status = WaitBounded(pid);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Runs vornc with args, capturing both output streams through files in scratch;
+// as the given user when one is given.
+inline RunResult RunVornc(const std::vector<std::string>& args, const OrdinaryUser* user = nullptr) {
   TempDir scratch;
   std::string out_path = scratch / "stdout", err_path = scratch / "stderr";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::vector<std::string> all = {VORNC_PATH};
+  std::vector<std::string> all;
+  if (user && user->switch_needed)
+    all = {"/usr/bin/setpriv", "--reuid=" + std::to_string(user->uid), "--regid=" + std::to_string(user->gid),
+           "--clear-groups"};
+  all.push_back(VORNC_PATH);
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& arg : all) argv.push_back(arg.data());
   argv.push_back(nullptr);
   pid_t pid;
   int status = -1;
-  if (posix_spawn(&pid, VORNC_PATH, &actions, nullptr, argv.data(), environ) == 0) status = WaitBounded(pid);
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) status = WaitBounded(pid);
   posix_spawn_file_actions_destroy(&actions);
   int exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return {exit_code, ReadBytes(out_path), ReadBytes(err_path)};
