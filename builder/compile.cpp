@@ -15,6 +15,8 @@ constexpr char kObjLimitMessage[] = "Obj files exceed 64k";
 constexpr char kDatLimitMessage[] = "DAT files exceed 64k";
 constexpr char kReadFailureMessage[] = "Failure reading file ";
 constexpr char kRuntimeMemoryMessage[] = "Object exceeds runtime memory limit by ";
+constexpr char kOverwritesSourceMessage[] = ": is a source of this compile and is not overwritten";
+constexpr char kChangedMessage[] = " changed during the compile";
 
 std::string UpperCase(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -66,38 +68,72 @@ void CompileOrchestration::SetDirectories(const std::string& top_file_name, cons
   directories_[2] = WithDelimiter(library_directory);
 }
 
-void CompileOrchestration::CompileTree(const std::string& root_file, SearchFrom start, bool dat_only) {
+void CompileOrchestration::CompileTree(const std::string& root_file, SearchFrom start, bool dat_only,
+                                       const std::vector<std::string>& further_outputs) {
   data_.DatOnly = dat_only ? 1 : 0;
   compile_root_file_ = root_file;
   nesting_depth_ = 0;
+  sources_.clear();
+  // The root's own outputs are checked before anything is written.
+  AddSource(root_file);
+  std::vector<std::string> outputs = OutputsOf(root_file);
+  outputs.insert(outputs.end(), further_outputs.begin(), further_outputs.end());
+  RefuseOverwritingSources(outputs);
   CompileRecursively(root_file, start);
 }
 
-void CompileOrchestration::CompileRecursively(const std::string& file_name, SearchFrom search_mode) {
+std::string CompileOrchestration::CompileRecursively(const std::string& file_name, SearchFrom search_mode) {
   progress_.ShowStatus(UpperCase(FilePart(file_name)));
   if (++nesting_depth_ > kMaxNesting) CompileError(kNestingMessage);
   LoadCompilerFile(file_name);
+  AddSource(file_name);
   RunPass(CompilePass1);
-  // Compiling a child overwrites CompilerData, so the list is kept here.
+  // Compiling a child overwrites CompilerData, so the list is kept here, with the
+  // object file each child compiled from source has just written.
   std::vector<SubObject> sub_objects = SavedSubObjects();
-  bool children_compiled = false;
-  for (const SubObject& sub_object : sub_objects)
-    children_compiled |= CompileSubObject(file_name, search_mode, sub_object);
+  std::vector<std::optional<std::string>> compiled(sub_objects.size());
+  for (size_t i = 0; i < sub_objects.size(); ++i)
+    compiled[i] = CompileSubObject(file_name, search_mode, sub_objects[i]);
   // Pass 2 relies on the state that pass 1 of this very file leaves, which only
   // a child's compile can have overwritten.
-  if (children_compiled) {
+  if (std::ranges::any_of(compiled, [](const auto& object) { return object.has_value(); })) {
     LoadCompilerFile(file_name);
     RunPass(CompilePass1);
+    if (!SameNames(SavedSubObjects(), sub_objects)) CompileError(file_name + kChangedMessage);
   }
-  LoadObjFiles(sub_objects, search_mode);
+  LoadObjFiles(sub_objects, compiled, search_mode);
   LoadDatFiles(search_mode);
   SetSourceFileName(file_name);
   RunPass(CompilePass2);
   if (!data_.DatOnly) CheckRuntimeMemory();
-  const std::string current = buffer_.CurrentFileName();
-  SaveOutput(ChangeExt(current, "TXT"), data_.DocBuffer, data_.DocLength);
-  SaveOutput(ChangeExt(current, "obj"), data_.Obj, data_.ObjLength);
+  const std::vector<std::string> outputs = OutputsOf(buffer_.CurrentFileName());
+  RefuseOverwritingSources(outputs);
+  SaveOutput(outputs[0], data_.DocBuffer, data_.DocLength);
+  SaveOutput(outputs[1], data_.Obj, data_.ObjLength);
   --nesting_depth_;
+  return outputs[1];
+}
+
+// The documentation and object files written for a source, in the order they are written.
+std::vector<std::string> CompileOrchestration::OutputsOf(const std::string& source) {
+  return {ChangeExt(source, "TXT"), ChangeExt(source, "obj")};
+}
+
+void CompileOrchestration::AddSource(const std::string& file_name) {
+  if (std::optional<FileIdentity> identity = IdentityOf(file_name)) sources_.push_back(*identity);
+}
+
+// By device and inode, so that no other name of a source (another case, a link) is overwritten either.
+void CompileOrchestration::RefuseOverwritingSources(const std::vector<std::string>& outputs) {
+  for (const std::string& output : outputs) {
+    std::optional<FileIdentity> identity = IdentityOf(output);
+    if (identity && std::ranges::find(sources_, *identity) != sources_.end())
+      PlatformError(output, output + kOverwritesSourceMessage);
+  }
+}
+
+bool CompileOrchestration::SameNames(const std::vector<SubObject>& a, const std::vector<SubObject>& b) {
+  return std::ranges::equal(a, b, [](const SubObject& x, const SubObject& y) { return x.name == y.name; });
 }
 
 void CompileOrchestration::LoadCompilerFile(const std::string& file_name) {
@@ -136,16 +172,14 @@ std::vector<CompileOrchestration::SubObject> CompileOrchestration::SavedSubObjec
 
 // Each directory is searched by the files of its own search mode and those of
 // lower modes, and a source found there is compiled with that directory's mode.
-// Within a directory the source wins over the object file. True when the child
-// was compiled from source.
-bool CompileOrchestration::CompileSubObject(const std::string& file_name, SearchFrom search_mode,
-                                            const SubObject& sub_object) {
+// Within a directory the source wins over the object file. Returns the object
+// file written when the child was compiled from source.
+std::optional<std::string> CompileOrchestration::CompileSubObject(const std::string& file_name, SearchFrom search_mode,
+                                                                  const SubObject& sub_object) {
   for (SearchFrom level : SearchLevels(search_mode)) {
-    if (std::optional<std::string> source = FindIn(level, sub_object.name + ".lumo")) {
-      CompileRecursively(*source, level);
-      return true;
-    }
-    if (FindIn(level, sub_object.name + ".obj")) return false;
+    if (std::optional<std::string> source = FindIn(level, sub_object.name + ".lumo"))
+      return CompileRecursively(*source, level);
+    if (FindIn(level, sub_object.name + ".obj")) return std::nullopt;
   }
   LoadCompilerFile(file_name);
   data_.ErrorStart = sub_object.start;
@@ -177,10 +211,14 @@ uint32_t CompileOrchestration::LoadFileAt(const std::string& path, uint8_t* area
   }
 }
 
-void CompileOrchestration::LoadObjFiles(const std::vector<SubObject>& sub_objects, SearchFrom search_mode) {
+// A child compiled in this command is loaded from exactly the file its compile
+// wrote, not from another file whose name differs only in case.
+void CompileOrchestration::LoadObjFiles(const std::vector<SubObject>& sub_objects,
+                                        const std::vector<std::optional<std::string>>& compiled,
+                                        SearchFrom search_mode) {
   uint32_t total = 0;
   for (size_t i = 0; i < sub_objects.size(); ++i) {
-    std::string path = FindForLoading(sub_objects[i].name + ".obj", search_mode);
+    std::string path = compiled[i] ? *compiled[i] : FindForLoading(sub_objects[i].name + ".obj", search_mode);
     data_.ObjFileOffsets[i] = total;
     data_.ObjFileLengths[i] = LoadFileAt(path, data_.ObjData, total, kObjLimitMessage);
     total += data_.ObjFileLengths[i];

@@ -93,9 +93,13 @@ class CompileOrchestration {
   void SetDirectories(const std::string& top_file_name, const std::string& current_file_name,
                       const std::string& library_directory = ExecutableDirectory());
   // Compiles root_file and all its sub-objects, searching them from start on.
-  // Throws CommandAbort after reporting an error.
-  void CompileTree(const std::string& root_file, SearchFrom start, bool dat_only);
-  void CompileRecursively(const std::string& file_name, SearchFrom search_mode);
+  // No output overwrites a source of the compile; further_outputs, which the caller
+  // writes afterwards, are checked with the root's own outputs before anything is
+  // written. Throws CommandAbort after reporting an error.
+  void CompileTree(const std::string& root_file, SearchFrom start, bool dat_only,
+                   const std::vector<std::string>& further_outputs = {});
+  // Returns the object file written.
+  std::string CompileRecursively(const std::string& file_name, SearchFrom search_mode);
   void LoadCompilerFile(const std::string& file_name);
   [[noreturn]] void CompileError(const std::string& message);
 
@@ -115,12 +119,18 @@ class CompileOrchestration {
   [[noreturn]] void PlatformError(const std::string& path, const std::string& message);
   void RunPass(void (*pass)());
   std::vector<SubObject> SavedSubObjects() const;
-  bool CompileSubObject(const std::string& file_name, SearchFrom search_mode, const SubObject& sub_object);
+  std::optional<std::string> CompileSubObject(const std::string& file_name, SearchFrom search_mode,
+                                              const SubObject& sub_object);
+  static std::vector<std::string> OutputsOf(const std::string& source);
+  void AddSource(const std::string& file_name);
+  void RefuseOverwritingSources(const std::vector<std::string>& outputs);
+  static bool SameNames(const std::vector<SubObject>& a, const std::vector<SubObject>& b);
   std::optional<std::string> FindIn(SearchFrom level, const std::string& name) const;
   const std::string& Directory(SearchFrom level) const { return directories_[static_cast<int>(level) - 1]; }
   std::string FindForLoading(const std::string& name, SearchFrom search_mode) const;
   uint32_t LoadFileAt(const std::string& path, uint8_t* area, uint32_t total, const char* limit_message);
-  void LoadObjFiles(const std::vector<SubObject>& sub_objects, SearchFrom search_mode);
+  void LoadObjFiles(const std::vector<SubObject>& sub_objects, const std::vector<std::optional<std::string>>& compiled,
+                    SearchFrom search_mode);
   void LoadDatFiles(SearchFrom search_mode);
   void SetSourceFileName(const std::string& file_name);
   void CheckRuntimeMemory();
@@ -134,6 +144,8 @@ class CompileOrchestration {
   std::array<std::string, 3> directories_;
   std::string compile_root_file_;
   int nesting_depth_ = 0;
+  // Every source file loaded by the compile under way.
+  std::vector<FileIdentity> sources_;
 };
 
 }  // namespace builder

@@ -26,9 +26,9 @@ void CopyObject(ImageBuffer& image, const CompilerData& data) {
   std::memcpy(image.data(), data.Obj, std::min(data.ObjLength, kImageSize));
 }
 
-std::string BinFile(const std::string& compile_root_file) { return ChangeExt(compile_root_file, "BIN"); }
-
 }  // namespace
+
+std::string BinFile(const std::string& compile_root_file) { return ChangeExt(compile_root_file, "BIN"); }
 
 const std::array<uint8_t, kInterpreterTableSize> kInterpreterTable = std::to_array(kInterpreterBytes);
 

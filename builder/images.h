@@ -29,6 +29,8 @@ using ImageBuffer = std::array<uint8_t, kImageSize>;
 // placeholders for the Lumo image's header longs.
 extern const std::array<uint8_t, kInterpreterTableSize> kInterpreterTable;
 
+// The .BIN file that the image of a compile from compile_root_file goes to.
+std::string BinFile(const std::string& compile_root_file);
 // The object as a boot-loadable program of 2,048 bytes, also written to the root's .BIN.
 void ComposeRAMLoader(ImageBuffer& image, const CompilerData& data, const std::string& compile_root_file);
 // The object at address 0 of a cleared image; no file.

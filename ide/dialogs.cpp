@@ -57,7 +57,7 @@ std::string FormatThousands(int64_t value, int width) {
 
 void TInfoForm::FormActivate() {
   const CompilerData& data = *GetCompilerData();
-  caption = UpperCase(builder::ChangeExt(builder::FilePart(orchestration_.CompileRootFile()), "BIN"));
+  caption = UpperCase(builder::BinFile(builder::FilePart(orchestration_.CompileRootFile())));
   FillSizes(data);
   FillClock(data);
 }

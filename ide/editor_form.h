@@ -138,7 +138,8 @@ class TEditorForm : public builder::TextBuffer, public builder::ErrorReporter {
 
   // Compiles, the Run menu and the Help menu. Compile starts from the top file or
   // the current file; it shows its own errors and then aborts the command.
-  void Compile(builder::SearchFrom start, bool dat_only);
+  // with_image: the command writes the image's .BIN afterwards, which must not be a source either.
+  void Compile(builder::SearchFrom start, bool dat_only, bool with_image = false);
   void ReportError(const builder::ErrorReport& report) override;
   void RunMenuClick();
   void RunCompile();

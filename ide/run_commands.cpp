@@ -43,7 +43,7 @@ serial::LoaderKey StartUpLoaderKey() { return serial::LoaderKeySetting().value_o
 
 std::string ChangePortCaption(const serial::SerialLink& link) { return "C&hange from Port " + link.PortName(); }
 
-void TEditorForm::Compile(builder::SearchFrom start, bool dat_only) {
+void TEditorForm::Compile(builder::SearchFrom start, bool dat_only, bool with_image) {
   HideCursor();
   display_enabled = false;
   progress_form.ShowProgress(kCompilerCaption);
@@ -55,7 +55,10 @@ void TEditorForm::Compile(builder::SearchFrom start, bool dat_only) {
   std::vector<uint8_t> source(source_text, source_text + text.Length());
   bool source_modified = modified;
   orchestration.SetDirectories(top_file_name, current_file_name);
-  orchestration.CompileTree(start == builder::SearchFrom::top ? top_file_name : current_file_name, start, dat_only);
+  const std::string& root = start == builder::SearchFrom::top ? top_file_name : current_file_name;
+  std::vector<std::string> image_file;
+  if (with_image) image_file.push_back(builder::BinFile(root));
+  orchestration.CompileTree(root, start, dat_only, image_file);
   progress_form.HideProgress();
   platform.SetStatusText("Compilation Successful");
   RestoreAfterCompile(view, source, source_modified);
@@ -123,12 +126,12 @@ void TEditorForm::RunMenuClick() {
 }
 
 void TEditorForm::CompileLoaderImage() {
-  Compile(builder::SearchFrom::current, true);
+  Compile(builder::SearchFrom::current, true, true);
   builder::ComposeRAMLoader(*image, *GetCompilerData(), orchestration.CompileRootFile());
 }
 
 void TEditorForm::CompileLumoImage(builder::SearchFrom start) {
-  Compile(start, false);
+  Compile(start, false, true);
   builder::ComposeRAMLumo(*image, *GetCompilerData(), orchestration.CompileRootFile());
 }
 

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 #include "builder/compile.h"
 #include "tests/builder/builder_support.h"
@@ -25,15 +26,16 @@ std::string ObjBlock(const std::vector<std::string>& names) {
 
 std::string Parent(const std::vector<std::string>& names) { return ObjBlock(names) + "PUB main\n"; }
 
-// Removes a file as the parent is loaded again for its second pass, after its
-// children have compiled: a sub-object deleted between the passes.
-class DeletingBuffer : public builder::PlainTextBuffer {
+// Runs change as the parent is loaded again for its second pass, after its
+// children have compiled: a file deleted or edited in the middle of the compile.
+class ChangingBuffer : public builder::PlainTextBuffer {
  public:
   void LoadEditorFile(const std::string& path) override {
-    if (path == parent && ++parent_loads == 2) fs::remove(victim);
+    if (path == parent && ++parent_loads == 2) change();
     PlainTextBuffer::LoadEditorFile(path);
   }
-  std::string parent, victim;
+  std::string parent;
+  std::function<void()> change;
   int parent_loads = 0;
 };
 
@@ -80,7 +82,7 @@ class Orchestration : public testing::Test, public builder::ProgressSink, public
   TempDir dir;
   CompilerData& data = *GetCompilerData();
   inline static builder::TextAreas areas{*GetCompilerData()};
-  DeletingBuffer buffer;
+  ChangingBuffer buffer;
   builder::CompileOrchestration orchestration{buffer, *this, *this};
   std::vector<std::string> statuses;
   std::vector<builder::ErrorReport> reports;
@@ -253,12 +255,34 @@ TEST_F(Orchestration, SubObjectDeletedBetweenThePassesIsNamed) {
   WriteSource(dir / "top/Top.lumo", Parent({"Child"}));
   WriteSource(dir / "top/Child.lumo", "PUB main\n");
   buffer.parent = dir / "top/Top.lumo";
-  buffer.victim = dir / "top/Child.obj";
+  buffer.change = [this] { fs::remove(dir / "top/Child.obj"); };
   EXPECT_FALSE(Compile(dir / "top/Top.lumo"));
-  // The search ends in the library directory, where the file is not either.
-  EXPECT_EQ(Message(), "Failure reading file " + dir / "lib/Child.obj");
+  // The object loaded is the one the child's compile wrote.
+  EXPECT_EQ(Message(), "Failure reading file " + dir / "top/Child.obj");
   EXPECT_EQ(reports.back().path, dir / "top/Top.lumo");
   EXPECT_FALSE(Exists(dir / "top/Top.obj"));
+}
+
+TEST_F(Orchestration, ParentNamingOtherSubObjectsOnItsSecondPassIsReported) {
+  WriteSource(dir / "top/Top.lumo", Parent({"Child"}));
+  WriteSource(dir / "top/Child.lumo", "PUB main\n");
+  WriteSource(dir / "top/Other.lumo", "PUB main\n");
+  buffer.parent = dir / "top/Top.lumo";
+  buffer.change = [this] { WriteSource(dir / "top/Top.lumo", Parent({"Other"})); };
+  EXPECT_FALSE(Compile(dir / "top/Top.lumo"));
+  EXPECT_EQ(Message(), dir / "top/Top.lumo" + " changed during the compile");
+  EXPECT_FALSE(Exists(dir / "top/Top.obj"));
+}
+
+// A stale object whose name differs only in case sorts first among the matches;
+// the object linked is still the one the child's compile wrote.
+TEST_F(Orchestration, ChildCompiledFromSourceIsLinkedFromTheFileItsCompileWrote) {
+  WriteSource(dir / "top/kid.lumo", "PUB main\nPUB fresh\n");
+  WriteBytes(dir / "top/KID.obj", "stale");
+  WriteSource(dir / "top/Top.lumo", Parent({"Kid"}));
+  ASSERT_TRUE(Compile(dir / "top/Top.lumo")) << Message();
+  EXPECT_EQ(Loaded(0), ReadBytes(dir / "top/kid.obj"));
+  EXPECT_EQ(ReadBytes(dir / "top/KID.obj"), "stale");
 }
 
 TEST_F(Orchestration, DiskFullWhileSavingKeepsTheOldObjectFile) {

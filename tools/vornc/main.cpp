@@ -142,9 +142,11 @@ class SilentProgress : public builder::ProgressSink {
   void ShowStatus(std::string_view) override {}
 };
 
+std::string ListingFile(const std::string& file) { return builder::ChangeExt(file, "lst"); }
+
 void SaveListing(const std::string& file, const CompilerData& data) {
   std::vector<uint8_t> listing = builder::InsertLineFeeds(data.ListBuffer, data.ListLength);
-  builder::SaveFile(builder::ChangeExt(file, "lst"), listing.data(), listing.size());
+  builder::SaveFile(ListingFile(file), listing.data(), listing.size());
 }
 
 // The .BIN that the IDE writes after the same compile, named after the compile root file.
@@ -164,8 +166,11 @@ bool CompileFile(const Options& options, builder::SearchFrom start, bool dat_onl
   StderrReporter reporter;
   builder::CompileOrchestration orchestration(buffer, progress, reporter);
   orchestration.SetDirectories(options.file, options.file, options.library_directory);
+  std::vector<std::string> further_outputs;
+  if (options.list) further_outputs.push_back(ListingFile(options.file));
+  if (options.bin) further_outputs.push_back(builder::BinFile(options.file));
   try {
-    orchestration.CompileTree(options.file, start, dat_only);
+    orchestration.CompileTree(options.file, start, dat_only, further_outputs);
     if (options.list) SaveListing(options.file, data);
     if (options.bin) SaveImage(options.file, data, dat_only);
   } catch (const builder::CommandAbort&) {
