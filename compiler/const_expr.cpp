@@ -175,6 +175,7 @@ constexpr std::array<Operation, oper_count> kIntegerOperations{
     [](uint32_t a, uint32_t b) { return Logical(a) | Logical(b); },                                      // OR
     [](uint32_t a, uint32_t b) { return Logical(a) ^ Logical(b); },                                      // XOR
 };
+static_assert(kIntegerOperations.back() != nullptr, "too few integer operations");
 
 // ---- floating-point operators 0 to 14
 
@@ -215,6 +216,7 @@ constexpr std::array<Operation, oper_last_float + 1> kFloatOperations{
     [](uint32_t a, uint32_t b) { return FloatTruth(Compare(a, b) >= 0); },  // >=
     [](uint32_t a, uint32_t) { return FloatTruth(a == 0); },                // NOT
 };
+static_assert(kFloatOperations.back() != nullptr, "too few floating-point operations");
 
 // After an undefined name every operator stores 0: its operands mean nothing.
 uint32_t Compute(uint8_t number, uint32_t a, uint32_t b) {
