@@ -43,8 +43,6 @@ void MarkSpan(Span span) {
 bool AsmContext() { return Expr().exp_flags & exp_asm_context; }
 bool Unresolved() { return Expr().exp_flags & exp_unresolved; }
 
-bool IsBinary(const Element& e, uint8_t number) { return e.type == type_binary && OperatorNumber(e.value) == number; }
-
 Element ReadElement() {
   const Element e = GetElement();
   if (!Expr().exp_started) {
@@ -371,8 +369,8 @@ void ParseParenthesised() {
 
 void ParseTerm() {
   Element e = ReadElement();
-  while (IsBinary(e, oper_add)) e = ReadElement();
-  if (IsBinary(e, oper_subtract)) return ParseUnary(oper_negate, 0);
+  while (IsOperator(e, type_binary, oper_add)) e = ReadElement();
+  if (IsOperator(e, type_binary, oper_subtract)) return ParseUnary(oper_negate, 0);
   switch (e.type) {
     case type_unary:
       return ParseUnary(OperatorNumber(e.value), OperatorPrecedence(e.value));

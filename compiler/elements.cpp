@@ -592,7 +592,7 @@ bool GetStepOrEnd() { return GetEither(type_step, type_end, msg_expected_step_or
 
 bool GetPipeOrEnd() {
   Element e = GetElement();
-  if (e.type == type_binary && OperatorNumber(e.value) == oper_bit_or) return true;
+  if (IsOperator(e, type_binary, oper_bit_or)) return true;
   if (e.type != type_end) Raise(msg_expected_pipe_or_end_of_line);
   return false;
 }

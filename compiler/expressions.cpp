@@ -36,8 +36,6 @@ BytecodeState& Code() { return State().bytecode; }
 uint8_t LowByte(uint32_t value) { return value & 0xFF; }
 uint8_t SecondByte(uint32_t value) { return (value >> 8) & 0xFF; }
 
-bool IsBinary(const Element& e, uint8_t number) { return e.type == type_binary && OperatorNumber(e.value) == number; }
-
 bool CheckEqual() {
   if (GetElement().type == type_equal) return true;
   BackElement();
@@ -301,8 +299,7 @@ void CompileVariableTerm(const Element& first) {
     default:
       break;
   }
-  if (next.type == type_unary && OperatorNumber(next.value) == oper_bit_not)
-    return CompileVariable(v, Access::modify, sub_bit_not_value);
+  if (IsOperator(next, type_unary, oper_bit_not)) return CompileVariable(v, Access::modify, sub_bit_not_value);
   if (IsOperatorAssignment(next)) {
     CompileExpression();
     return CompileVariable(v, Access::modify, InPlace(OperatorBytecode(next.value)) + sub_operator_value);
@@ -361,8 +358,8 @@ void CompileNegation() {
 
 void CompileSignedTerm() {
   Element e = GetElement();
-  while (IsBinary(e, oper_add)) e = GetElement();
-  if (IsBinary(e, oper_subtract)) return CompileNegation();
+  while (IsOperator(e, type_binary, oper_add)) e = GetElement();
+  if (IsOperator(e, type_binary, oper_subtract)) return CompileNegation();
   switch (e.type) {
     case type_atat:
       CompileTerm();
@@ -436,7 +433,7 @@ void CompileVariableStatement(const Element& first) {
     default:
       break;
   }
-  if (next.type == type_unary && OperatorNumber(next.value) == oper_bit_not)
+  if (IsOperator(next, type_unary, oper_bit_not))
     return CompileVariable(v, Access::modify, InPlace(bc_not));  // the statement x! applies NOT
   if (!IsOperatorAssignment(next)) RaiseNeedsOperator();
   CompileExpression();
@@ -472,7 +469,7 @@ void CompileInstruction(const Element& first) {
     default:
       break;
   }
-  if (IsBinary(first, oper_subtract)) return CompileModifyNext(InPlace(bc_negate));
+  if (IsOperator(first, type_binary, oper_subtract)) return CompileModifyNext(InPlace(bc_negate));
   CompileVariableStatement(first);
 }
 

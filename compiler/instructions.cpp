@@ -96,7 +96,7 @@ void SetS(Encoding& e, uint32_t value) { e.word |= value & kFieldMask; }
 std::optional<uint32_t> InstructionRow(const Element& e) {
   if (e.type == type_asm_inst) return uint32_t{e.value};  // a copy: the member is unaligned
   for (const OperatorInstruction& op : kOperatorInstructions)
-    if (e.type == op.type && OperatorNumber(e.value) == op.number) return op.row;
+    if (IsOperator(e, op.type, op.number)) return op.row;
   return std::nullopt;
 }
 

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "compiler/elements.h"
+
 namespace compiler {
 
 // ---- operators (type_unary, type_binary): bytes 0 to 2
@@ -16,6 +18,10 @@ constexpr uint32_t OperatorValue(uint8_t number, uint8_t precedence, uint8_t byt
 constexpr uint8_t OperatorNumber(uint32_t value) { return value & 0xFF; }
 constexpr uint8_t OperatorPrecedence(uint32_t value) { return (value >> 8) & 0xFF; }
 constexpr uint8_t OperatorBytecode(uint32_t value) { return (value >> 16) & 0xFF; }
+// True when the element is the operator of this type and number.
+inline bool IsOperator(const Element& e, uint8_t type, uint8_t number) {
+  return e.type == type && OperatorNumber(e.value) == number;
+}
 
 // ---- built-ins (type_i_value, type_i_statement, type_math): bytes 0 and 1
 
