@@ -68,7 +68,7 @@ void CompileOrchestration::SetDirectories(const std::string& top_file_name, cons
   directories_[2] = WithDelimiter(library_directory);
 }
 
-void CompileOrchestration::CompileTree(const std::string& root_file, SearchFrom start, bool dat_only,
+void CompileOrchestration::CompileTree(std::string root_file, SearchFrom start, bool dat_only,
                                        const std::vector<std::string>& further_outputs) {
   data_.DatOnly = dat_only ? 1 : 0;
   compile_root_file_ = root_file;

@@ -95,8 +95,9 @@ class CompileOrchestration {
   // Compiles root_file and all its sub-objects, searching them from start on.
   // No output overwrites a source of the compile; further_outputs, which the caller
   // writes afterwards, are checked with the root's own outputs before anything is
-  // written. Throws CommandAbort after reporting an error.
-  void CompileTree(const std::string& root_file, SearchFrom start, bool dat_only,
+  // written. Throws CommandAbort after reporting an error. root_file is a copy: the
+  // caller's current file name changes as each file of the tree is loaded.
+  void CompileTree(std::string root_file, SearchFrom start, bool dat_only,
                    const std::vector<std::string>& further_outputs = {});
   // Returns the object file written.
   std::string CompileRecursively(const std::string& file_name, SearchFrom search_mode);

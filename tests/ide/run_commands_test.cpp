@@ -331,3 +331,73 @@ TEST(ComForm, KeysStepAndWrapThePort) {
 }
 
 }  // namespace
+
+// Every file of a tree passes through the editor as it compiles, renaming the
+// current file; each command still compiles, lists and loads the file it was asked
+// for. An assembly-only parent cannot take an assembly-only child, so those
+// commands end in Main's own error.
+TEST_F(RunMenu, EveryCompileBuildsTheFileItWasAskedFor) {
+  const char kMain[] = "OBJ\n  child : \"Sub\"\nPUB main\nDAT\n        long $11111111\n";
+  const char kSub[] = "PUB go\nDAT\n        long $22222222, $22222222\n";
+  builder_support::TempDir reference;
+  builder_support::WriteSource(reference / "Main.lumo", kMain);
+  builder_support::WriteSource(reference / "Sub.lumo", kSub);
+  ASSERT_EQ(builder_support::RunVornc({"--list", "--bin", reference / "Main.lumo"}).exit_code, 0);
+  const std::string main_obj = ReadBytes(reference / "Main.obj");
+  const std::string main_image = ReadBytes(reference / "Main.BIN");
+  std::string main_listing = ReadBytes(reference / "Main.lst");
+  std::erase(main_listing, '\n');
+  const std::string main = Source("Main.lumo", kMain);
+  const std::string sub = Source("Sub.lumo", kSub);
+  struct Command {
+    const char* name;
+    void (ide::TEditorForm::*run)();
+    bool from_top;
+    bool dat_only;
+  };
+  const Command commands[] = {
+      {"RunCompile", &ide::TEditorForm::RunCompile, false, true},
+      {"RunCompileLoader", &ide::TEditorForm::RunCompileLoader, false, true},
+      {"RunCompileTwam", &ide::TEditorForm::RunCompileTwam, false, true},
+      {"RunCompileLumo", &ide::TEditorForm::RunCompileLumo, false, false},
+      {"FileListToggleTWAM", &ide::TEditorForm::FileListToggleTWAM, false, true},
+      {"FileListToggle", &ide::TEditorForm::FileListToggle, false, false},
+      {"FileDocToggle", &ide::TEditorForm::FileDocToggle, false, true},
+      {"RunCompileTop", &ide::TEditorForm::RunCompileTop, true, false},
+      {"RunCompileTopRun", &ide::TEditorForm::RunCompileTopRun, true, false},
+      {"RunCompileTopProgram", &ide::TEditorForm::RunCompileTopProgram, true, false},
+      {"RunCompileTopSuspend", &ide::TEditorForm::RunCompileTopSuspend, true, false},
+  };
+  form.FormShow({main});
+  for (const Command& command : commands) {
+    SCOPED_TRACE(command.name);
+    form.CancelExtFileMode();
+    // From the top file the editor holds the child; from the current file, Main.
+    form.LoadEditorFile(command.from_top ? sub : main);
+    platform.errors.clear();
+    std::filesystem::remove(dir / "Main.obj");
+    form.image->fill(0);
+    try {
+      (form.*command.run)();
+    } catch (const builder::CommandAbort&) {
+    }
+    EXPECT_EQ(form.orchestration.CompileRootFile(), main);
+    if (command.dat_only) {
+      ASSERT_FALSE(platform.errors.empty());
+      EXPECT_EQ(platform.errors[0], "Invalid object file: Sub.OBJ.");
+      EXPECT_EQ(form.current_file_name, main);
+      EXPECT_FALSE(form.view_mode);
+      continue;
+    }
+    const CompilerData& data = *GetCompilerData();
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(data.Obj), data.ObjLength), main_obj);
+    EXPECT_EQ(ReadBytes(dir / "Main.obj"), main_obj);
+    if (form.view_mode) {
+      EXPECT_EQ(form.current_file_name, dir / "Main.lst");
+      EXPECT_EQ(EditorText(), main_listing);
+      continue;
+    }
+    EXPECT_EQ(form.current_file_name, command.from_top ? sub : main);
+    EXPECT_TRUE(std::string(reinterpret_cast<const char*>(form.image->data()), form.image->size()) == main_image);
+  }
+}
