@@ -14,6 +14,7 @@ packages=(
   dpkg-dev file  # the Debian package (cpack finds its dependencies with dpkg-shlibdeps)
   desktop-file-utils shared-mime-info groff-base  # the package test checks its entry, MIME type, manual
   python3  # builder/data/interpreter_table.py, which the ROM tests run
+  xvfb openbox xdotool xclip imagemagick x11-utils  # the desktop tests: X server, window manager, XTest, clipboard, screenshots
 )
 
 missing=()

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QStatusBar>
+#include <QWindow>
 #include <array>
 
 #include "platform/qt/bitmap_qt.h"
@@ -44,6 +45,8 @@ constexpr std::array<KeyMapping, 16> kKeys{{
 }};
 constexpr int kFunctionKeys = 12;
 constexpr uint8_t kControlLetterMask = 0x1F;
+// How long start-up waits for the window manager to frame the window.
+constexpr int kFramingWaitMs = 2000;
 
 }  // namespace
 
@@ -267,7 +270,17 @@ void MainWindow::SetPointer(ide::Pointer pointer) {
   editor_->setCursor(pointer == ide::Pointer::beam ? Qt::IBeamCursor : Qt::ArrowCursor);
 }
 
-void MainWindow::SetBounds(int left, int top, int width, int height) { setGeometry(left, top, width, height); }
+// The bounds are the frame's, caption included; Qt's geometry is the client area's.
+// The frame's margins are known once the window manager has framed the shown window.
+void MainWindow::SetBounds(int left, int top, int width, int height) {
+  QElapsedTimer waited;
+  waited.start();
+  while (isVisible() && !windowHandle()->isExposed() && waited.elapsed() < kFramingWaitMs)
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, kFramingWaitMs);
+  QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+  move(left, top);
+  resize(width - frame.left() - frame.right(), height - frame.top() - frame.bottom());
+}
 
 int MainWindow::ScreenWidth() { return screen()->size().width(); }
 
