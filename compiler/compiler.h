@@ -49,6 +49,10 @@ struct CompilerData {
   uint8_t DatData[kObjCapacity];
   uint8_t ClockMode;
   uint32_t ClockFreq;
+  // When the host sets it (kObjCapacity entries), each byte emitted at Obj offset
+  // i leaves in entry i the source offset of the element read last, so that a
+  // program's run errors can name a source line.
+  uint32_t* ObjSource;
 };
 
 // The one record, for the life of the program.
@@ -58,3 +62,16 @@ CompilerData* GetCompilerData();
 // and any error are in CompilerData.
 void CompilePass1();
 void CompilePass2();
+
+// What the constant resolver computes for an integer operator, named by its
+// bytecode (a unary one ignores b). A division the resolver refuses leaves its
+// message in `refused`.
+struct OperatorResult {
+  uint32_t value;
+  bool is_operator;     // false: the byte names no operator
+  const char* refused;  // null when computed
+};
+OperatorResult ComputeOperator(uint8_t bytecode, uint32_t a, uint32_t b);
+
+// The number of a register name of the automatic symbol table ("OUTA"), or -1.
+int32_t RegisterNumber(const char* name);

@@ -3,13 +3,18 @@
 #include "compiler/const_expr.h"
 
 #include <bit>
+#include <cstring>
+#include <utility>
 
+#include "compiler/bytecode.h"
+#include "compiler/compiler.h"
 #include "compiler/error.h"
 #include "compiler/floats.h"
 #include "compiler/messages.h"
 #include "compiler/operators.h"
 #include "compiler/state.h"
 #include "compiler/symbol_values.h"
+#include "compiler/symbols.h"
 #include "compiler/types.h"
 
 namespace compiler {
@@ -442,6 +447,51 @@ ExpResult ResolveExp(uint8_t flags, bool integer_only) {
 }
 
 bool ExpUnresolved() { return Expr().exp_flags & exp_unresolved; }
+
+namespace {
+
+constexpr uint8_t kNoOperator = 0xFF;
+
+// Operator numbers by bytecode, from the operator rows of the automatic symbol table.
+const std::array<uint8_t, 256>& OperatorNumbers() {
+  static const std::array<uint8_t, 256> numbers = [] {
+    std::array<uint8_t, 256> table;
+    table.fill(kNoOperator);
+    for (const AutoSymbol& row : kAutoSymbols)
+      if (row.type == type_unary || row.type == type_binary)
+        table[OperatorBytecode(row.value)] = OperatorNumber(row.value);
+    table[bc_negate] = oper_negate;  // "-" before a term has no row of its own
+    return table;
+  }();
+  return numbers;
+}
+
+}  // namespace
+
+}  // namespace compiler
+
+OperatorResult ComputeOperator(uint8_t bytecode, uint32_t a, uint32_t b) {
+  using namespace compiler;
+  const uint8_t number = OperatorNumbers()[bytecode];
+  if (number == kNoOperator) return {0, false, nullptr};
+  // The divisions refuse through the compile's error exit; the compile's own message stays.
+  const char* message = Data().ErrorMessage;
+  try {
+    return {kIntegerOperations[number](a, b), true, nullptr};
+  } catch (const CompileAbort&) {
+    std::swap(message, Data().ErrorMessage);
+    return {0, true, message};
+  }
+}
+
+int32_t RegisterNumber(const char* name) {
+  using namespace compiler;
+  for (const AutoSymbol& row : kAutoSymbols)
+    if (row.type == type_register && std::strcmp(row.name, name) == 0) return static_cast<int32_t>(row.value);
+  return -1;
+}
+
+namespace compiler {
 
 void RestoreExpSpan() {
   Data().ErrorStart = Expr().exp_span_start;

@@ -337,6 +337,7 @@ void LinkInstances() {
 void EmitByte(uint8_t b) {
   CompilerData& data = Data();
   if (data.ObjLength >= kObjCapacity) Raise(msg_object_exceeds_128k);
+  if (data.ObjSource) data.ObjSource[data.ObjLength] = data.ErrorStart;
   data.Obj[data.ObjLength++] = b;
 }
 

@@ -140,6 +140,8 @@ bool ReplaySettled() {
   uint32_t position = State().elements.element_position;
   const SettledBlock& entry = SettledEntry(position);
   uint32_t start = Data().ObjLength;
+  // Copied bytes would leave the source map without their places.
+  if (Data().ObjSource) return false;
   if (entry.generation != Nest().generation || entry.position != position) return false;
   if (!InputsMatch(entry, start) || entry.length > kObjCapacity - start) return false;
   std::memcpy(&Data().Obj[start], &Nest().settled_bytes[entry.arena_offset], entry.length);
