@@ -108,6 +108,7 @@ std::string CompileOrchestration::CompileRecursively(const std::string& file_nam
   if (!data_.DatOnly) CheckRuntimeMemory();
   const std::vector<std::string> outputs = OutputsOf(buffer_.CurrentFileName());
   RefuseOverwritingSources(outputs);
+  if (compiled_file_sink_) compiled_file_sink_->FileCompiled(buffer_.CurrentFileName(), data_);
   SaveOutput(outputs[0], data_.DocBuffer, data_.DocLength);
   SaveOutput(outputs[1], data_.Obj, data_.ObjLength);
   --nesting_depth_;

@@ -85,9 +85,18 @@ class TextAreas {
   std::unique_ptr<uint8_t[]> doc_;
 };
 
+// Sees each file's finished compile, children before their parents.
+class CompiledFileSink {
+ public:
+  virtual ~CompiledFileSink() = default;
+  virtual void FileCompiled(const std::string& path, const CompilerData& data) = 0;
+};
+
 class CompileOrchestration {
  public:
   CompileOrchestration(TextBuffer& buffer, ProgressSink& progress, ErrorReporter& reporter);
+
+  void SetCompiledFileSink(CompiledFileSink* sink) { compiled_file_sink_ = sink; }
 
   // top_file_name may be empty (no top file).
   void SetDirectories(const std::string& top_file_name, const std::string& current_file_name,
@@ -147,6 +156,7 @@ class CompileOrchestration {
   int nesting_depth_ = 0;
   // Every source file loaded by the compile under way.
   std::vector<FileIdentity> sources_;
+  CompiledFileSink* compiled_file_sink_ = nullptr;
 };
 
 }  // namespace builder

@@ -43,7 +43,7 @@ void ComposeRAMRaw(ImageBuffer& image, const CompilerData& data) {
   CopyObject(image, data);
 }
 
-void ComposeRAMLumo(ImageBuffer& image, const CompilerData& data, const std::string& compile_root_file) {
+void ComposeLumoImage(ImageBuffer& image, const CompilerData& data) {
   uint32_t code_length = 16 * LittleEndianWord(data.Obj + 2);
   uint32_t method_entry = LittleEndianLong(data.Obj + kFirstMethodEntryOffset);
   image.fill(0);
@@ -55,6 +55,10 @@ void ComposeRAMLumo(ImageBuffer& image, const CompilerData& data, const std::str
   // The compile's memory limit keeps the code far below both buffers' ends.
   uint32_t copied = std::min({code_length, kImageSize - kObjectStart, kObjCapacity - kBodyOffset});
   std::memcpy(image.data() + kObjectStart, data.Obj + kBodyOffset, copied);
+}
+
+void ComposeRAMLumo(ImageBuffer& image, const CompilerData& data, const std::string& compile_root_file) {
+  ComposeLumoImage(image, data);
   SaveFile(BinFile(compile_root_file), image.data(), kImageSize);
 }
 

@@ -35,7 +35,9 @@ std::string BinFile(const std::string& compile_root_file);
 void ComposeRAMLoader(ImageBuffer& image, const CompilerData& data, const std::string& compile_root_file);
 // The object at address 0 of a cleared image; no file.
 void ComposeRAMRaw(ImageBuffer& image, const CompilerData& data);
-// The interpreter followed by the Lumo object, also written whole to the root's .BIN.
+// The interpreter followed by the Lumo object.
+void ComposeLumoImage(ImageBuffer& image, const CompilerData& data);
+// The same, also written whole to the root's .BIN.
 void ComposeRAMLumo(ImageBuffer& image, const CompilerData& data, const std::string& compile_root_file);
 
 }  // namespace builder
