@@ -2,6 +2,7 @@
 // the same .obj and .TXT files as the IDE; also loads a program into the hardware's
 // RAM and asks which hardware answers, with the IDE's messages.
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -13,6 +14,9 @@
 #include "builder/images.h"
 #include "platform/posix/serial_port.h"
 #include "serial/serial.h"
+#include "sim/machine.h"
+#include "sim/source_map.h"
+#include "sim/vcd.h"
 
 namespace {
 
@@ -24,6 +28,7 @@ constexpr char kUsage[] =
     "usage: vornc [--dat-only] [--list] [-L DIR] FILE\n"
     "       vornc --load [--port N] [-L DIR] FILE\n"
     "       vornc --hardware [--port N]\n"
+    "       vornc --run [--steps N] [--vcd FILE] [--pins-in HEX] [-L DIR] FILE\n"
     "Compiles FILE and every sub-object it names, writing NAME.obj and NAME.TXT next to\n"
     "each compiled source. Sub-objects are searched for in the directory of FILE, then in\n"
     "the library file directory.\n"
@@ -33,6 +38,11 @@ constexpr char kUsage[] =
     "  -L DIR      library file directory (default: the directory of vornc)\n"
     "  --load      assembly-only compile, then load the program into the hardware's RAM (F11)\n"
     "  --hardware  report which hardware answers\n"
+    "  --run       compile, then run the first PUB method in the simulator; prints\n"
+    "              \"result: N\" (exit 0) or \"aborted: N\" (an untrapped ABORT, exit 1)\n"
+    "  --steps N   stop a run after N bytecodes (default 100000000)\n"
+    "  --vcd FILE  write the run's pin trace to FILE (value change dump)\n"
+    "  --pins-in HEX  what INB:INA read during a run, up to 16 hexadecimal digits\n"
     "  --port N    the COM port tried first, 1 to 9 (default 1); then COM9 down to COM1\n"
     "  --help, --version\n"
     "Environment: VORN_COMn names the device of COMn (default /dev/ttyUSB0 to /dev/ttyUSB8\n"
@@ -48,12 +58,16 @@ struct Options {
   bool bin = false;
   bool load = false;
   bool hardware = false;
+  bool run = false;
+  bool run_option = false;  // --steps, --vcd or --pins-in
+  sim::RunSettings run_settings;
+  std::string vcd_file;
   int port = 1;
   std::string library_directory = builder::ExecutableDirectory();
   std::string file;
 };
 
-enum class Command { compile, load, hardware, help, version, usage_error };
+enum class Command { compile, load, hardware, run, help, version, usage_error };
 
 bool ParsePort(std::string_view text, int& port) {
   if (text.size() != 1 || text[0] < '1' || text[0] > '0' + serial::kPortCount) return false;
@@ -61,9 +75,27 @@ bool ParsePort(std::string_view text, int& port) {
   return true;
 }
 
-// --load and --hardware exclude each other and the compile-only options.
+bool ParseNumber(std::string_view text, int base, uint64_t& value) {
+  if (text.empty() || text.size() > (base == 16 ? 16u : 19u)) return false;
+  value = 0;
+  for (char c : text) {
+    int digit = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
+                : base == 16 && std::isxdigit(static_cast<unsigned char>(c))
+                    ? std::tolower(static_cast<unsigned char>(c)) - 'a' + 10
+                    : -1;
+    if (digit < 0) return false;
+    value = value * base + digit;
+  }
+  return true;
+}
+
+// --load, --hardware and --run exclude each other and the compile-only options.
 Command ChosenCommand(const Options& options, bool port_given) {
   bool compile_only = options.dat_only || options.list || options.bin;
+  if (options.run)
+    return options.load || options.hardware || compile_only || port_given || options.file.empty() ? Command::usage_error
+                                                                                                  : Command::run;
+  if (options.run_option) return Command::usage_error;
   if (options.hardware)
     return options.load || compile_only || !options.file.empty() ? Command::usage_error : Command::hardware;
   if (options.file.empty() || (options.load && compile_only) || (!options.load && port_given))
@@ -82,6 +114,13 @@ Command ParseArguments(int argc, char** argv, Options& options) {
     else if (arg == "--bin") options.bin = true;
     else if (arg == "--load") options.load = true;
     else if (arg == "--hardware") options.hardware = true;
+    else if (arg == "--run") options.run = true;
+    else if (arg == "--steps" && i + 1 < argc && ParseNumber(argv[++i], 10, options.run_settings.step_limit))
+      options.run_option = true;
+    else if (arg == "--pins-in" && i + 1 < argc && ParseNumber(argv[++i], 16, options.run_settings.pins_in))
+      options.run_option = true;
+    else if (arg == "--vcd" && i + 1 < argc && argv[i + 1][0] != 0)
+      options.vcd_file = argv[++i], options.run_option = true;
     else if (arg == "-L" && i + 1 < argc) options.library_directory = argv[++i];
     else if (arg == "--port" && i + 1 < argc && ParsePort(argv[++i], options.port)) port_given = true;
     else if (arg.empty() || arg[0] == '-' || !options.file.empty()) return Command::usage_error;
@@ -158,7 +197,8 @@ void SaveImage(const std::string& file, const CompilerData& data, bool dat_only)
 
 // Compiles FILE as the top file or, for a load, as the current file; false after
 // the error has been reported.
-bool CompileFile(const Options& options, builder::SearchFrom start, bool dat_only) {
+bool CompileFile(const Options& options, builder::SearchFrom start, bool dat_only,
+                 builder::CompiledFileSink* sink = nullptr) {
   CompilerData& data = *GetCompilerData();
   builder::TextAreas areas(data);
   builder::PlainTextBuffer buffer;
@@ -169,6 +209,7 @@ bool CompileFile(const Options& options, builder::SearchFrom start, bool dat_onl
   std::vector<std::string> further_outputs;
   if (options.list) further_outputs.push_back(ListingFile(options.file));
   if (options.bin) further_outputs.push_back(builder::BinFile(options.file));
+  orchestration.SetCompiledFileSink(sink);
   try {
     orchestration.CompileTree(options.file, start, dat_only, further_outputs);
     if (options.list) SaveListing(options.file, data);
@@ -231,6 +272,37 @@ int Load(const Options& options) {
   return RunLinkCommand(options, [&](serial::SerialLink& link) { link.LoadRAM(*image); });
 }
 
+// Compiles the top file and runs it; a run error reads like a compile error.
+int Run(const Options& options) {
+  CompilerData& data = *GetCompilerData();
+  sim::SourceMap map(data);
+  if (!CompileFile(options, builder::SearchFrom::top, false, &map)) return kExitError;
+  sim::RunOutcome outcome = sim::Run(data, options.run_settings);
+  if (!options.vcd_file.empty()) {
+    std::string vcd = sim::VcdText(outcome);
+    try {
+      builder::SaveFile(options.vcd_file, reinterpret_cast<const uint8_t*>(vcd.data()), vcd.size());
+    } catch (const builder::FileError& error) {
+      StderrReporter().ReportError({error.Message(), error.path, nullptr, 0, 0, true});
+      return kExitError;
+    }
+  }
+  switch (outcome.end) {
+    case sim::RunEnd::returned:
+      std::printf("result: %d\n", static_cast<int32_t>(outcome.value));
+      return kExitSuccess;
+    case sim::RunEnd::aborted:
+      std::printf("aborted: %d\n", static_cast<int32_t>(outcome.value));
+      return kExitError;
+    case sim::RunEnd::failed:
+      break;
+  }
+  if (std::optional<builder::ErrorReport> report = sim::RunErrorReport(map, data, outcome))
+    StderrReporter().ReportError(*report);
+  else std::fprintf(stderr, "%s: error: %s\n", options.file.c_str(), outcome.message.c_str());
+  return kExitError;
+}
+
 int Hardware(const Options& options) {
   return RunLinkCommand(options, [](serial::SerialLink& link) { link.QueryHardwareVersion(); });
 }
@@ -253,6 +325,8 @@ int main(int argc, char** argv) {
       return Load(options);
     case Command::hardware:
       return Hardware(options);
+    case Command::run:
+      return Run(options);
     case Command::compile:
       break;
   }

@@ -1,0 +1,1084 @@
+#include "sim/machine.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <memory>
+
+namespace sim {
+namespace {
+
+static_assert(std::endian::native == std::endian::little, "hub longs are copied as host longs");
+
+constexpr uint32_t kInterpreterHeader = builder::kInterpreterStart;
+constexpr uint32_t kHeaderLongs = 16;       // the four header longs stay; the interpreter's code does not
+constexpr uint32_t kFrameBookkeeping = 12;  // the three longs below a frame's result
+constexpr uint32_t kFrameStart = kFrameBookkeeping + 4;
+constexpr uint32_t kTrue = 0xFFFFFFFF;
+
+// Method pointers: the body and the variables, in 16-byte units from the
+// first of each, and the method number.
+constexpr uint32_t kPointerUnitBits = 13;
+constexpr uint32_t kPointerUnitMask = (1u << kPointerUnitBits) - 1;
+constexpr uint32_t kPointerMethodShift = 2 * kPointerUnitBits;
+constexpr uint32_t kMaxPointedMethod = 63;
+
+// A maximal-length 32-bit feedback polynomial; RNDF steps forward, RNDR back.
+constexpr uint32_t kRandomTaps = 0x80200003;
+
+enum Space : uint8_t { space_reg, space_aux, space_loc, space_hub };
+
+enum : uint8_t {
+  op_unary_first = 0x0D,
+  op_sqrt_value = 0x20,
+  op_rndf_value = 0x23,
+  op_rndr_value = 0x24,
+  op_binary_first = 0x27,
+  op_binary_last = 0x43,
+  op_quo64 = 0x44,
+  op_quo64u,
+  op_rem64,
+  op_rem64u,
+  op_negb = 0x49,
+  op_muxb,
+  op_push_minus_one = 0x52,
+  op_push_zero,
+  op_push_one,
+  op_push_byte,
+  op_push_byte_plus_256,
+  op_push_inverted_byte,
+  op_push_bit_pattern,
+  op_push_word,
+  op_push_inverted_word,
+  op_push_long,
+  op_move_first = 0x5C,  // REG2REG .. HUB2LOC: source space × 4 + destination space
+  op_byte_move = 0x6B,   // .. WIDEMOVE
+  op_space_fill = 0x6F,  // REGFILL, AUXFILL, LOCFILL
+  op_byte_fill = 0x72,   // .. WIDEFILL
+  op_register = 0x76,
+  op_register_field = 0x79,
+  op_string = 0x87,
+  op_local_read = 0x88,
+  op_local_write = 0x90,
+  op_local_write_7 = 0x97,  // followed by 0 it is "@@"
+  op_local_modify = 0x98,
+  op_local_far = 0xA0,
+  op_local_indexed = 0xA3,
+  op_local_field = 0xA6,
+  op_memory = 0xA9,
+  op_memory_field = 0xB2,
+  op_local_address = 0xBB,
+  op_var_address,
+  op_object_address,
+  op_scale_byte,
+  op_scale_word,
+  op_scale_long,
+  op_jump,
+  op_jump_back,
+  op_jump_if_zero,
+  op_jump_back_if_zero,
+  op_jump_if_not_zero,
+  op_jump_back_if_not_zero,
+  op_repeat_count,
+  op_repeat_count_next,
+  op_frame_statement,
+  op_frame_value,
+  op_frame_trap_statement,
+  op_frame_trap_value,
+  op_call_object,
+  op_call_object_method_index,
+  op_call_object_index,
+  op_call_object_both_indexes,
+  op_call_own,
+  op_call_own_index,
+  op_call_pointer,
+  op_return,
+  op_return_value,
+  op_abort,
+  op_abort_value,
+  op_pointer_own,
+  op_pointer_object,
+  op_pointer_object_indexed,
+  op_pointer_method,
+  op_pointer_method_indexed,
+  op_case_value,
+  op_case_range,
+  op_case_done,
+  op_lookup_value,
+  op_lookup_range,
+  op_lookdown_value,
+  op_lookdown_range,
+  op_lookup_end,
+  op_strsize = 0xF5,
+  op_strcomp,
+  op_conditional,
+  op_single_bit,
+  op_drop,
+};
+
+// Sub-operations of a modify access.
+enum : uint8_t {
+  sub_assign_value = 0x02,
+  sub_loop_step = 0x04,
+  sub_clear_value = 0x08,
+  sub_set_value = 0x0C,
+  sub_bit_not_value = 0x10,
+  sub_increment = 0x14,
+  sub_pre_increment_value = 0x16,
+  sub_post_increment_value = 0x18,
+  sub_decrement = 0x1C,
+  sub_pre_decrement_value = 0x1E,
+  sub_post_decrement_value = 0x20,
+};
+
+constexpr uint8_t kSubUnary = 0;
+constexpr uint8_t kSubStatement = 1;
+constexpr uint8_t kSubValue = 3;
+
+bool IsUnaryOperator(uint8_t op) {
+  return op == 0x0D || op == 0x0E || op == 0x0F || op == 0x10 || op == 0x13 || op == 0x14;
+}
+
+int32_t Signed(uint32_t v) { return static_cast<int32_t>(v); }
+
+std::string Hex(uint32_t value, int digits) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string text = "$";
+  for (int i = digits - 1; i >= 0; --i) text += kDigits[(value >> (4 * i)) & 15];
+  return text;
+}
+
+// A run error: what stopped the run, raised where the bytecode runs.
+struct RunFault {
+  std::string message;
+};
+
+[[noreturn]] void Fail(std::string message) { throw RunFault{std::move(message)}; }
+[[noreturn]] void NotSimulated(const std::string& what) { Fail("not simulated: " + what); }
+
+// Register numbers of the automatic symbol table.
+struct PortRegisters {
+  int32_t ina = RegisterNumber("INA");
+  int32_t inb = RegisterNumber("INB");
+  int32_t outa = RegisterNumber("OUTA");
+  int32_t outb = RegisterNumber("OUTB");
+  int32_t dira = RegisterNumber("DIRA");
+  int32_t dirb = RegisterNumber("DIRB");
+};
+
+const PortRegisters& Ports() {
+  static const PortRegisters ports;
+  return ports;
+}
+
+// A call frame: opened by a frame bytecode, active once its call is made.
+struct Frame {
+  uint32_t start;  // the stack's top before the frame, restored when it ends
+  uint8_t kind;    // the frame bytecode
+  bool active;
+  uint32_t return_pc;
+  uint32_t call_pc;  // the call bytecode, for the error's call stack
+  uint32_t fp, obj, var;
+};
+
+bool ResultUsed(uint8_t kind) { return kind == op_frame_value || kind == op_frame_trap_value; }
+bool Traps(uint8_t kind) { return kind == op_frame_trap_statement || kind == op_frame_trap_value; }
+
+// Where a read, write or modify lands: hub memory of a size, or a register,
+// perhaps only a bit field of it.
+struct Target {
+  bool reg;
+  uint8_t size;  // hub: 0 byte, 1 word, 2 long
+  uint32_t where;
+  bool field;
+  uint32_t hi, lo;
+};
+
+uint32_t FieldMask(const Target& t) { return t.hi - t.lo == 31 ? kTrue : ((1u << (t.hi - t.lo + 1)) - 1) << t.lo; }
+
+uint32_t IntegerSqrt(uint32_t x) {
+  uint32_t root = 0;
+  for (uint32_t bit = 1u << 30; bit != 0; bit >>= 2) {
+    if (x >= root + bit) {
+      x -= root + bit;
+      root = (root >> 1) + bit;
+    } else {
+      root >>= 1;
+    }
+  }
+  return root;
+}
+
+uint32_t RandomForward(uint32_t x) { return (x >> 1) ^ ((x & 1) ? kRandomTaps : 0); }
+uint32_t RandomReverse(uint32_t x) { return (x & 0x80000000) ? ((x ^ kRandomTaps) << 1) | 1 : x << 1; }
+
+class Machine {
+ public:
+  Machine(const CompilerData& data, const RunSettings& settings)
+      : hub_(std::make_unique<builder::ImageBuffer>()), settings_(settings) {
+    builder::ComposeLumoImage(*hub_, data);
+    std::fill(hub_->begin() + kInterpreterHeader + kHeaderLongs, hub_->begin() + builder::kObjectStart, 0);
+    var_size_ = 16 * (data.Obj[0] | data.Obj[1] << 8);
+  }
+
+  RunOutcome Run() {
+    RunOutcome outcome;
+    outcome.pins.push_back({0, 0, 0});
+    outcome_ = &outcome;
+    try {
+      Start();
+      Execute();
+    } catch (const RunFault& fault) {
+      outcome.end = RunEnd::failed;
+      outcome.message = fault.message;
+      outcome.call_stack.push_back({obj_, op_pc_ - obj_});
+      for (size_t i = frames_.size(); i-- > 0;)
+        if (frames_[i].active && i > 0)
+          outcome.call_stack.push_back({frames_[i].obj, frames_[i].call_pc - frames_[i].obj});
+    }
+    outcome.steps = steps_;
+    return outcome;
+  }
+
+ private:
+  // ---- hub memory
+
+  void CheckRange(uint64_t address, uint64_t bytes) const {
+    if (address + bytes > kHubSize)
+      Fail("address " + Hex(static_cast<uint32_t>(address), 5) + " is outside hub memory");
+  }
+
+  uint32_t Load(uint64_t address, uint8_t size) const {
+    CheckRange(address, 1u << size);
+    const uint8_t* p = hub_->data() + address;
+    if (size == 0) return p[0];
+    if (size == 1) return p[0] | p[1] << 8;
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+  }
+
+  void Store(uint64_t address, uint8_t size, uint32_t value) {
+    CheckRange(address, 1u << size);
+    uint8_t* p = hub_->data() + address;
+    if (size == 0) p[0] = static_cast<uint8_t>(value);
+    else if (size == 1) p[0] = static_cast<uint8_t>(value), p[1] = static_cast<uint8_t>(value >> 8);
+    else std::memcpy(p, &value, 4);
+  }
+
+  uint32_t LoadLong(uint64_t address) const { return Load(address, 2); }
+
+  // ---- the code and the stack
+
+  uint8_t Fetch() {
+    if (pc_ >= kHubSize) Fail("address " + Hex(pc_, 5) + " is outside hub memory");
+    return (*hub_)[pc_++];
+  }
+
+  // 7 bits a byte, least significant first, at most three bytes.
+  uint32_t FetchPacked() {
+    uint32_t value = 0;
+    for (uint32_t shift = 0; shift < 21; shift += 7) {
+      uint8_t b = Fetch();
+      value |= static_cast<uint32_t>(b & 0x7F) << shift;
+      if (!(b & 0x80)) break;
+    }
+    return value;
+  }
+
+  // Relative operands count from their own end.
+  uint32_t ForwardTarget() {
+    uint32_t distance = FetchPacked();
+    return pc_ + distance;
+  }
+
+  uint32_t BackwardTarget() {
+    uint32_t distance = FetchPacked();
+    return pc_ - distance;
+  }
+
+  void Push(uint32_t value) {
+    if (sp_ > kHubSize - 4) Fail("the stack has run past the end of hub memory");
+    std::memcpy(hub_->data() + sp_, &value, 4);
+    sp_ += 4;
+  }
+
+  uint32_t Pop() {
+    if (sp_ < stack_floor_ + 4) Fail("the stack has no value to take");
+    sp_ -= 4;
+    uint32_t value;
+    std::memcpy(&value, hub_->data() + sp_, 4);
+    return value;
+  }
+
+  // Long n below the top (0 the top); the loop blocks keep their values there.
+  uint32_t& Peek(uint32_t n) {
+    if (sp_ < stack_floor_ + 4 * (n + 1)) Fail("the stack has no value to take");
+    return *reinterpret_cast<uint32_t*>(hub_->data() + sp_ - 4 * (n + 1));
+  }
+
+  void Drop(uint32_t longs) {
+    if (sp_ < stack_floor_ + 4ull * longs) Fail("the stack has no value to take");
+    sp_ -= 4 * longs;
+  }
+
+  void Reserve(uint32_t bytes) {
+    if (sp_ > kHubSize - bytes) Fail("the stack has run past the end of hub memory");
+    std::memset(hub_->data() + sp_, 0, bytes);
+    sp_ += bytes;
+  }
+
+  // ---- registers and pins
+
+  uint32_t CheckedRegister(uint32_t number) const {
+    if (number >= kRegisterCount) Fail("register " + std::to_string(number) + " is outside the register file");
+    return number;
+  }
+
+  uint32_t ReadRegister(uint32_t number) const {
+    const PortRegisters& ports = Ports();
+    number = CheckedRegister(number);
+    if (Signed(number) == ports.ina) return static_cast<uint32_t>(settings_.pins_in);
+    if (Signed(number) == ports.inb) return static_cast<uint32_t>(settings_.pins_in >> 32);
+    return registers_[number];
+  }
+
+  void WriteRegister(uint32_t number, uint32_t value) {
+    const PortRegisters& ports = Ports();
+    number = CheckedRegister(number);
+    if (Signed(number) == ports.ina || Signed(number) == ports.inb) return;  // inputs come from the pins
+    if (registers_[number] == value) return;
+    registers_[number] = value;
+    const int32_t n = Signed(number);
+    if (n == ports.outa || n == ports.outb || n == ports.dira || n == ports.dirb) RecordPins();
+  }
+
+  void RecordPins() {
+    const PortRegisters& ports = Ports();
+    auto pair = [this](int32_t low, int32_t high) {
+      return registers_[low] | static_cast<uint64_t>(registers_[high]) << 32;
+    };
+    if (outcome_->pins.size() == kMaxPinChanges) {
+      outcome_->pins_cut = true;
+      return;
+    }
+    outcome_->pins.push_back({steps_, pair(ports.outa, ports.outb), pair(ports.dira, ports.dirb)});
+  }
+
+  // ---- access targets
+
+  uint32_t LocalAddress(uint64_t number) const {
+    uint64_t address = fp_ + 4 * number;
+    CheckRange(address, 4);
+    return static_cast<uint32_t>(address);
+  }
+
+  Target Hub(uint64_t address, uint8_t size) const {
+    CheckRange(address, 1u << size);
+    return {false, size, static_cast<uint32_t>(address), false, 0, 0};
+  }
+
+  Target Register(uint32_t number) const { return {true, 2, CheckedRegister(number), false, 0, 0}; }
+
+  // The bounds were pushed after the variable's base: the lower one last.
+  Target WithField(Target t, uint32_t hi, uint32_t lo) const {
+    hi &= 31;
+    lo &= 31;
+    if (hi < lo) NotSimulated("a bit field whose upper bit number is below its lower one");
+    t.field = true;
+    t.hi = hi;
+    t.lo = lo;
+    return t;
+  }
+
+  Target PopField(Target (Machine::*base)(uint32_t) const) {
+    uint32_t lo = Pop();
+    uint32_t hi = Pop();
+    return WithField((this->*base)(Pop()), hi, lo);
+  }
+
+  Target LocalTarget(uint32_t number) const { return Hub(LocalAddress(number), 2); }
+  Target LongAt(uint32_t address) const { return Hub(address, 2); }
+
+  uint32_t Read(const Target& t) const {
+    uint32_t whole = t.reg ? ReadRegister(t.where) : Load(t.where, t.size);
+    return t.field ? (whole & FieldMask(t)) >> t.lo : whole;
+  }
+
+  void Write(const Target& t, uint32_t value) {
+    if (t.field) {
+      uint32_t whole = t.reg ? ReadRegister(t.where) : Load(t.where, t.size);
+      value = (whole & ~FieldMask(t)) | ((value << t.lo) & FieldMask(t));
+    }
+    if (t.reg) WriteRegister(t.where, value);
+    else Store(t.where, t.size, value);
+  }
+
+  // mode 0 read, 1 write, 2 modify
+  void Access(const Target& t, uint32_t mode) {
+    if (mode == 0) return Push(Read(t));
+    if (mode == 1) return Write(t, Pop());
+    Modify(t);
+  }
+
+  uint32_t Operate(uint8_t op, uint32_t a, uint32_t b) {
+    OperatorResult r = ComputeOperator(op, a, b);
+    if (!r.is_operator) NotSimulated("bytecode " + Hex(op, 2) + " as an operator");
+    if (r.refused) Fail(r.refused);
+    return r.value;
+  }
+
+  void Modify(const Target& t) {
+    uint8_t sub = Fetch();
+    uint32_t old = Read(t);
+    switch (sub) {
+      case sub_assign_value: {
+        uint32_t v = Pop();
+        Write(t, v);
+        return Push(v);
+      }
+      case sub_loop_step:
+        return LoopStep(t, old);
+      case sub_clear_value:
+        Write(t, 0);
+        return Push(old);
+      case sub_set_value:
+        Write(t, kTrue);
+        return Push(old);
+      case sub_bit_not_value:
+        Write(t, ~old);
+        return Push(old);
+      case sub_increment:
+        return Write(t, old + 1);
+      case sub_pre_increment_value:
+        Write(t, old + 1);
+        return Push(Read(t));
+      case sub_post_increment_value:
+        Write(t, old + 1);
+        return Push(old);
+      case sub_decrement:
+        return Write(t, old - 1);
+      case sub_pre_decrement_value:
+        Write(t, old - 1);
+        return Push(Read(t));
+      case sub_post_decrement_value:
+        Write(t, old - 1);
+        return Push(old);
+      default:
+        break;
+    }
+    uint8_t op = sub >> 2;
+    switch (sub & 3) {
+      case kSubUnary:
+        if (op == op_sqrt_value) return Write(t, IntegerSqrt(old));
+        if (op == op_rndf_value) return Write(t, RandomForward(old));
+        if (op == op_rndr_value) return Write(t, RandomReverse(old));
+        if (!IsUnaryOperator(op)) break;
+        return Write(t, Operate(op, old, 0));
+      case kSubStatement:
+        return Write(t, Operate(op, old, Pop()));
+      case kSubValue:
+        Write(t, Operate(op, old, Pop()));
+        return Push(Read(t));
+      default:
+        break;
+    }
+    NotSimulated("sub-operation " + Hex(sub, 2));
+  }
+
+  // REPEAT ... FROM keeps the top's address, the first value, the last value
+  // and the step on the stack; the variable runs from the first toward the last.
+  void LoopStep(const Target& t, uint32_t old) {
+    int32_t step = Signed(Peek(0));
+    int32_t last = Signed(Peek(1));
+    int32_t first = Signed(Peek(2));
+    uint32_t top = Peek(3);
+    bool up = first <= last;
+    int64_t next = static_cast<int64_t>(Signed(old)) + (up ? step : -static_cast<int64_t>(step));
+    Write(t, static_cast<uint32_t>(next));
+    bool inside = up ? next >= first && next <= last : next <= first && next >= last;
+    if (inside) pc_ = top;
+    else Drop(4);
+  }
+
+  // ---- calls
+
+  void OpenFrame(uint8_t kind) {
+    frames_.push_back({sp_, kind, false, 0, 0, 0, 0, 0});
+    Reserve(kFrameStart);
+  }
+
+  void Call(uint64_t obj, uint64_t var, uint64_t method) {
+    uint32_t entry = LoadLong(obj + 4 * method);
+    if (frames_.empty() || frames_.back().active) Fail("a call without a call frame");
+    Frame& frame = frames_.back();
+    uint32_t frame_longs = entry >> 24;
+    uint32_t arguments = (sp_ - frame.start - kFrameStart) / 4;
+    if (frame_longs < 4 + arguments)
+      Fail("the call passes " + std::to_string(arguments) + " arguments to a method with room for " +
+           std::to_string(frame_longs < 4 ? 0 : frame_longs - 4));
+    CheckRange(var, 0);
+    frame.active = true;
+    frame.return_pc = pc_;
+    frame.call_pc = op_pc_;
+    frame.fp = fp_;
+    frame.obj = obj_;
+    frame.var = var_;
+    Reserve(4 * (frame_longs - 4 - arguments));
+    fp_ = frame.start + kFrameBookkeeping;
+    obj_ = static_cast<uint32_t>(obj);
+    var_ = static_cast<uint32_t>(var);
+    pc_ = static_cast<uint32_t>(obj + (entry & 0xFFFFFF));
+  }
+
+  // An object-table entry: the body's and the variables' offsets in 16-byte units.
+  void SubObject(uint64_t entry_number, uint64_t& obj, uint64_t& var) const {
+    uint32_t entry = LoadLong(obj_ + 4 * entry_number);
+    obj = obj_ + 16ull * (entry & 0xFFFF);
+    var = var_ + 16ull * (entry >> 16);
+  }
+
+  void CallObject(uint64_t entry_number, uint64_t method) {
+    uint64_t obj, var;
+    SubObject(entry_number, obj, var);
+    Call(obj, var, method);
+  }
+
+  uint32_t Descriptor(uint64_t obj, uint64_t var) const {
+    uint64_t body = (obj - object_start_) / 16;
+    uint64_t vars = (var - var_start_) / 16;
+    if (obj < object_start_ || var < var_start_ || body > kPointerUnitMask || vars > kPointerUnitMask)
+      Fail("a method pointer to an object beyond what a pointer holds");
+    return static_cast<uint32_t>(body | vars << kPointerUnitBits);
+  }
+
+  void CompletePointer(uint64_t method) {
+    if (method > kMaxPointedMethod) Fail("a method pointer to method " + std::to_string(method) + ", beyond the 63rd");
+    Push(Pop() | static_cast<uint32_t>(method) << kPointerMethodShift);
+  }
+
+  void CallPointer(uint32_t pointer) {
+    Call(object_start_ + 16ull * (pointer & kPointerUnitMask),
+         var_start_ + 16ull * ((pointer >> kPointerUnitBits) & kPointerUnitMask), pointer >> kPointerMethodShift);
+  }
+
+  // Frames opened for calls not yet made end with the method that opened them.
+  void Leave(uint32_t value) {
+    Frame frame = frames_.back();
+    frames_.pop_back();
+    sp_ = frame.start;
+    if (frames_.empty()) {
+      outcome_->end = RunEnd::returned;
+      outcome_->value = value;
+      running_ = false;
+      return;
+    }
+    pc_ = frame.return_pc;
+    fp_ = frame.fp;
+    obj_ = frame.obj;
+    var_ = frame.var;
+    if (ResultUsed(frame.kind)) Push(value);
+  }
+
+  void Return(uint32_t value) {
+    while (!frames_.back().active) frames_.pop_back();
+    Leave(value);
+  }
+
+  void Abort(uint32_t value) {
+    while (!frames_.empty() && !(frames_.back().active && Traps(frames_.back().kind))) frames_.pop_back();
+    if (!frames_.empty()) return Leave(value);
+    outcome_->end = RunEnd::aborted;
+    outcome_->value = value;
+    running_ = false;
+  }
+
+  void Start() {
+    object_start_ = LoadLong(kInterpreterHeader + 4);
+    var_start_ = LoadLong(kInterpreterHeader);
+    stack_floor_ = var_start_ + var_size_;
+    if (stack_floor_ + kFrameStart > kHubSize) Fail("the variables do not fit in hub memory");
+    sp_ = stack_floor_;
+    obj_ = object_start_;
+    var_ = var_start_;
+    OpenFrame(op_frame_value);
+    frames_.back().active = true;
+    fp_ = frames_.back().start + kFrameBookkeeping;
+    uint32_t frame_longs = 255 - (LoadLong(kInterpreterHeader + 12) & 0xFF);
+    Reserve(4 * (frame_longs > 4 ? frame_longs - 4 : 0));  // the first method's parameters read 0
+    pc_ = LoadLong(kInterpreterHeader + 8);
+  }
+
+  // ---- built-in operations
+
+  void Quotient64(uint8_t op) {
+    uint32_t divisor = Pop();
+    uint32_t low = Pop();
+    uint32_t high = Pop();
+    uint64_t dividend = static_cast<uint64_t>(high) << 32 | low;
+    if (divisor == 0) Fail("Divide by zero");
+    bool is_signed = op == op_quo64 || op == op_rem64;
+    bool remainder = op == op_rem64 || op == op_rem64u;
+    if (!is_signed) {
+      uint64_t q = dividend / divisor;
+      if (!remainder && q > 0xFFFFFFFF) Fail("Division overflow");
+      return Push(static_cast<uint32_t>(remainder ? dividend % divisor : q));
+    }
+    // Wide enough that no quotient of 64 by 32 bits traps.
+    __int128 n = static_cast<int64_t>(dividend);
+    __int128 d = Signed(divisor);
+    __int128 q = n / d;
+    if (!remainder && (q > INT32_MAX || q < INT32_MIN)) Fail("Division overflow");
+    Push(static_cast<uint32_t>(static_cast<int64_t>(remainder ? n % d : q)));
+  }
+
+  // One long of a long-addressed space: registers, aux, the frame's locals, hub memory.
+  uint32_t SpaceCell(uint8_t space, uint64_t base, uint64_t i) const {
+    switch (space) {
+      case space_reg:
+        return CheckedRegister(static_cast<uint32_t>(std::min<uint64_t>(base + i, kRegisterCount)));
+      case space_aux:
+        if (base + i >= kAuxCount) Fail("aux long " + std::to_string(base + i) + " is outside aux memory");
+        return static_cast<uint32_t>(base + i);
+      case space_loc:
+        return LocalAddress(base + i);
+      default:
+        CheckRange(base + 4 * i, 4);
+        return static_cast<uint32_t>(base + 4 * i);
+    }
+  }
+
+  uint32_t ReadCell(uint8_t space, uint32_t cell) const {
+    if (space == space_reg) return ReadRegister(cell);
+    if (space == space_aux) return aux_[cell];
+    return LoadLong(cell);
+  }
+
+  void WriteCell(uint8_t space, uint32_t cell, uint32_t value) {
+    if (space == space_reg) WriteRegister(cell, value);
+    else if (space == space_aux) aux_[cell] = value;
+    else Store(cell, 2, value);
+  }
+
+  // Moves copy as if through a buffer, so overlapping ranges come out whole.
+  void MoveLongs(uint8_t from, uint8_t to) {
+    uint32_t count = Pop();
+    uint32_t source = Pop();
+    uint32_t destination = Pop();
+    if (count == 0) return;
+    SpaceCell(from, source, count - 1ull);
+    SpaceCell(to, destination, count - 1ull);
+    std::vector<uint32_t> values(count);
+    for (uint32_t i = 0; i < count; ++i) values[i] = ReadCell(from, SpaceCell(from, source, i));
+    for (uint32_t i = 0; i < count; ++i) WriteCell(to, SpaceCell(to, destination, i), values[i]);
+  }
+
+  void FillLongs(uint8_t space) {
+    uint32_t count = Pop();
+    uint32_t value = Pop();
+    uint32_t destination = Pop();
+    if (count == 0) return;
+    SpaceCell(space, destination, count - 1ull);
+    for (uint32_t i = 0; i < count; ++i) WriteCell(space, SpaceCell(space, destination, i), value);
+  }
+
+  // BYTE, WORD, LONG and WIDE (32 bytes) units of hub memory.
+  static uint32_t UnitBytes(uint8_t unit) { return unit == 3 ? 32 : 1u << unit; }
+
+  void MoveHub(uint8_t unit) {
+    uint64_t bytes = static_cast<uint64_t>(Pop()) * UnitBytes(unit);
+    uint32_t source = Pop();
+    uint32_t destination = Pop();
+    if (bytes == 0) return;
+    CheckRange(source, bytes);
+    CheckRange(destination, bytes);
+    std::memmove(hub_->data() + destination, hub_->data() + source, bytes);
+  }
+
+  void FillHub(uint8_t unit) {
+    uint32_t count = Pop();
+    uint32_t value = Pop();
+    uint32_t destination = Pop();
+    if (count == 0) return;
+    uint32_t size = unit == 3 ? 2 : unit;
+    uint32_t step = 1u << size;
+    uint64_t units = static_cast<uint64_t>(count) * UnitBytes(unit) / step;
+    CheckRange(destination, units * step);
+    for (uint64_t i = 0; i < units; ++i) Store(destination + i * step, static_cast<uint8_t>(size), value);
+  }
+
+  uint32_t StringEnd(uint32_t address) const {
+    for (uint32_t a = address;; ++a)
+      if (Load(a, 0) == 0) return a;
+  }
+
+  uint32_t StringCompare(uint32_t a, uint32_t b) const {
+    for (;; ++a, ++b) {
+      uint32_t x = Load(a, 0);
+      if (x != Load(b, 0)) return 0;
+      if (x == 0) return kTrue;
+    }
+  }
+
+  // ---- CASE and LOOKUP
+
+  // A range a..b holds the values between its bounds, in either order.
+  static bool InRange(uint32_t v, uint32_t a, uint32_t b) {
+    int32_t low = std::min(Signed(a), Signed(b));
+    int32_t high = std::max(Signed(a), Signed(b));
+    return Signed(v) >= low && Signed(v) <= high;
+  }
+
+  static uint64_t RangeLength(uint32_t a, uint32_t b) {
+    return static_cast<uint64_t>(std::abs(static_cast<int64_t>(Signed(b)) - Signed(a))) + 1;
+  }
+
+  // The stack holds the end's address, the index and the running base.
+  void LookupFound(uint32_t value) {
+    uint32_t end = Peek(2);
+    Drop(3);
+    Push(value);
+    pc_ = end;
+  }
+
+  void LookupValue() {
+    uint32_t v = Pop();
+    if (Peek(1) == Peek(0)) return LookupFound(v);
+    ++Peek(0);
+  }
+
+  void LookupRange() {
+    uint32_t b = Pop();
+    uint32_t a = Pop();
+    int64_t position = static_cast<int64_t>(Signed(Peek(1))) - Signed(Peek(0));
+    uint64_t length = RangeLength(a, b);
+    if (position >= 0 && static_cast<uint64_t>(position) < length) {
+      int64_t direction = Signed(a) <= Signed(b) ? 1 : -1;
+      return LookupFound(static_cast<uint32_t>(Signed(a) + direction * position));
+    }
+    Peek(0) += static_cast<uint32_t>(length);
+  }
+
+  void LookdownValue() {
+    uint32_t v = Pop();
+    if (v == Peek(1)) return LookupFound(Peek(0));
+    ++Peek(0);
+  }
+
+  void LookdownRange() {
+    uint32_t b = Pop();
+    uint32_t a = Pop();
+    uint32_t index = Peek(1);
+    if (InRange(index, a, b))
+      return LookupFound(Peek(0) + static_cast<uint32_t>(std::abs(static_cast<int64_t>(Signed(index)) - Signed(a))));
+    Peek(0) += static_cast<uint32_t>(RangeLength(a, b));
+  }
+
+  // ---- the interpreter loop
+
+  void Execute() {
+    while (running_) {
+      if (steps_ == settings_.step_limit)
+        Fail("step limit of " + std::to_string(settings_.step_limit) + " bytecodes reached");
+      ++steps_;
+      op_pc_ = pc_;
+      Step(Fetch());
+    }
+  }
+
+  void Step(uint8_t op) {
+    if (op >= op_local_read && op < op_local_far) return StepLocal(op);
+    if (op >= op_binary_first && op <= op_binary_last) {
+      uint32_t b = Pop();
+      uint32_t a = Pop();
+      return Push(Operate(op, a, b));
+    }
+    switch (op) {
+      case 0x0D:
+      case 0x0E:
+      case 0x0F:
+      case 0x10:
+      case 0x13:
+      case 0x14:
+        return Push(Operate(op, Pop(), 0));
+      case op_sqrt_value:
+        NotSimulated("SQRT in an expression");
+      case op_rndf_value:
+        NotSimulated("RNDF in an expression");
+      case op_rndr_value:
+        NotSimulated("RNDR in an expression");
+      case op_quo64:
+      case op_quo64u:
+      case op_rem64:
+      case op_rem64u:
+        return Quotient64(op);
+      case op_negb: {
+        uint32_t negate = Pop();
+        uint32_t v = Pop();
+        return Push(negate ? 0u - v : v);
+      }
+      case op_muxb: {
+        uint32_t bits = Pop();
+        uint32_t mask = Pop();
+        uint32_t v = Pop();
+        return Push((v & ~mask) | (bits & mask));
+      }
+      case op_push_minus_one:
+      case op_push_zero:
+      case op_push_one:
+        return Push(static_cast<uint32_t>(op - op_push_zero));
+      case op_push_byte:
+        return Push(Fetch());
+      case op_push_byte_plus_256:
+        return Push(256 + Fetch());
+      case op_push_inverted_byte:
+        return Push(~static_cast<uint32_t>(Fetch()));
+      case op_push_bit_pattern: {
+        uint8_t c = Fetch();
+        uint32_t pattern = 1u << (c & 31);
+        if (c & 64) pattern -= 1;
+        if (c & 32) pattern = ~pattern;
+        return Push(pattern);
+      }
+      case op_push_word: {
+        uint32_t high = Fetch();
+        return Push(high << 8 | Fetch());
+      }
+      case op_push_inverted_word: {
+        uint32_t high = Fetch();
+        return Push(~(high << 8 | Fetch()));
+      }
+      case op_push_long: {
+        uint32_t v = 0;
+        for (int i = 0; i < 4; ++i) v = v << 8 | Fetch();
+        return Push(v);
+      }
+      case op_register:
+      case op_register + 1:
+      case op_register + 2:
+        return Access(Register(Pop()), op - op_register);
+      case op_register_field:
+      case op_register_field + 1:
+      case op_register_field + 2:
+        return Access(PopField(&Machine::Register), op - op_register_field);
+      case op_string: {
+        uint32_t high = Fetch() & 0x7F;
+        return Push(obj_ + (high << 8 | Fetch()));
+      }
+      case op_local_far:
+      case op_local_far + 1:
+      case op_local_far + 2:
+        return Access(LocalTarget(Fetch()), op - op_local_far);
+      case op_local_indexed:
+      case op_local_indexed + 1:
+      case op_local_indexed + 2: {
+        uint32_t n = Fetch();
+        return Access(LocalTarget(n + static_cast<uint64_t>(Pop())), op - op_local_indexed);
+      }
+      case op_local_field:
+      case op_local_field + 1:
+      case op_local_field + 2:
+        return Access(PopField(&Machine::LocalTarget), op - op_local_field);
+      case op_local_address:
+        return Push(LocalAddress(FetchPacked()));
+      case op_var_address:
+        return Push(var_ + FetchPacked());
+      case op_object_address:
+        return Push(obj_ + FetchPacked());
+      case op_scale_byte:
+      case op_scale_word:
+      case op_scale_long: {
+        uint32_t index = Pop();
+        return Push(Pop() + (index << (op - op_scale_byte)));
+      }
+      case op_jump:
+        pc_ = ForwardTarget();
+        return;
+      case op_jump_back:
+        pc_ = BackwardTarget();
+        return;
+      case op_jump_if_zero:
+      case op_jump_if_not_zero: {
+        uint32_t target = ForwardTarget();
+        if ((Pop() == 0) == (op == op_jump_if_zero)) pc_ = target;
+        return;
+      }
+      case op_jump_back_if_zero:
+      case op_jump_back_if_not_zero: {
+        uint32_t target = BackwardTarget();
+        if ((Pop() == 0) == (op == op_jump_back_if_zero)) pc_ = target;
+        return;
+      }
+      case op_repeat_count: {
+        uint32_t end = ForwardTarget();
+        if (Peek(0) == 0) {
+          Drop(1);
+          pc_ = end;
+        }
+        return;
+      }
+      case op_repeat_count_next: {
+        uint32_t top = BackwardTarget();
+        if (--Peek(0) != 0) pc_ = top;
+        else Drop(1);
+        return;
+      }
+      case op_frame_statement:
+      case op_frame_value:
+      case op_frame_trap_statement:
+      case op_frame_trap_value:
+        return OpenFrame(op);
+      case op_call_object: {
+        uint32_t entry = Fetch();
+        return CallObject(entry, Fetch());
+      }
+      case op_call_object_method_index: {
+        uint32_t entry = Fetch();
+        uint64_t method = Fetch() + static_cast<uint64_t>(Pop());
+        return CallObject(entry, method);
+      }
+      case op_call_object_index: {
+        uint64_t entry = Fetch() + static_cast<uint64_t>(Pop());
+        return CallObject(entry, Fetch());
+      }
+      case op_call_object_both_indexes: {
+        uint64_t entry = Fetch() + static_cast<uint64_t>(Pop());
+        uint64_t method = Fetch() + static_cast<uint64_t>(Pop());
+        return CallObject(entry, method);
+      }
+      case op_call_own:
+        return Call(obj_, var_, Fetch());
+      case op_call_own_index: {
+        uint64_t method = Fetch() + static_cast<uint64_t>(Pop());
+        return Call(obj_, var_, method);
+      }
+      case op_call_pointer:
+        return CallPointer(Pop());
+      case op_return:
+        return Return(LoadLong(fp_));
+      case op_return_value:
+        return Return(Pop());
+      case op_abort:
+        return Abort(LoadLong(fp_));
+      case op_abort_value:
+        return Abort(Pop());
+      case op_pointer_own:
+        return Push(Descriptor(obj_, var_));
+      case op_pointer_object:
+      case op_pointer_object_indexed: {
+        uint64_t entry = Fetch() + (op == op_pointer_object_indexed ? static_cast<uint64_t>(Pop()) : 0);
+        uint64_t obj, var;
+        SubObject(entry, obj, var);
+        return Push(Descriptor(obj, var));
+      }
+      case op_pointer_method:
+        return CompletePointer(Fetch());
+      case op_pointer_method_indexed: {
+        uint64_t method = Fetch() + static_cast<uint64_t>(Pop());
+        return CompletePointer(method);
+      }
+      case op_case_value: {
+        uint32_t target = ForwardTarget();
+        uint32_t v = Pop();
+        if (v == Peek(0)) pc_ = target;
+        return;
+      }
+      case op_case_range: {
+        uint32_t target = ForwardTarget();
+        uint32_t b = Pop();
+        uint32_t a = Pop();
+        if (InRange(Peek(0), a, b)) pc_ = target;
+        return;
+      }
+      case op_case_done:
+        Drop(1);
+        pc_ = Pop();
+        return;
+      case op_lookup_value:
+        return LookupValue();
+      case op_lookup_range:
+        return LookupRange();
+      case op_lookdown_value:
+        return LookdownValue();
+      case op_lookdown_range:
+        return LookdownRange();
+      case op_lookup_end:
+        Drop(3);
+        return Push(0);
+      case op_strsize: {
+        uint32_t start = Pop();
+        return Push(StringEnd(start) - start);
+      }
+      case op_strcomp: {
+        uint32_t b = Pop();
+        return Push(StringCompare(Pop(), b));
+      }
+      case op_conditional: {
+        uint32_t otherwise = Pop();
+        uint32_t then = Pop();
+        return Push(Pop() != 0 ? then : otherwise);
+      }
+      case op_single_bit: {
+        uint32_t bit = Pop();
+        Push(bit);
+        return Push(bit);
+      }
+      case op_drop:
+        return Drop(Fetch());
+      default:
+        break;
+    }
+    if (op >= op_move_first && op < op_byte_move) return MoveLongs((op - op_move_first) / 4, (op - op_move_first) % 4);
+    if (op >= op_byte_move && op < op_space_fill) return MoveHub(op - op_byte_move);
+    if (op >= op_space_fill && op < op_byte_fill) return FillLongs(op - op_space_fill);
+    if (op >= op_byte_fill && op < op_register) return FillHub(op - op_byte_fill);
+    if (op >= op_memory && op < op_memory_field) {
+      uint8_t m = (op - op_memory) / 3, size = (op - op_memory) % 3;
+      return Access(Hub(Pop(), size), m);
+    }
+    if (op >= op_memory_field && op < op_local_address) {
+      uint8_t m = (op - op_memory_field) / 3, size = (op - op_memory_field) % 3;
+      uint32_t lo = Pop();
+      uint32_t hi = Pop();
+      return Access(WithField(Hub(Pop(), size), hi, lo), m);
+    }
+    NotSimulated("bytecode " + Hex(op, 2));
+  }
+
+  // The locals below 8 have bytecodes of their own, the hot path of most methods.
+  void StepLocal(uint8_t op) {
+    uint32_t n = op & 7;
+    uint32_t address = fp_ + 4 * n;
+    if (address > kHubSize - 4) CheckRange(address, 4);
+    if (op < op_local_write) {
+      uint32_t v;
+      std::memcpy(&v, hub_->data() + address, 4);
+      return Push(v);
+    }
+    if (op < op_local_modify) {
+      if (op == op_local_write_7 && pc_ < kHubSize && (*hub_)[pc_] == 0) NotSimulated("@@");
+      uint32_t v = Pop();
+      std::memcpy(hub_->data() + address, &v, 4);
+      return;
+    }
+    Modify(Hub(address, 2));
+  }
+
+  std::unique_ptr<builder::ImageBuffer> hub_;
+  RunSettings settings_;
+  RunOutcome* outcome_ = nullptr;
+  uint32_t registers_[kRegisterCount] = {};
+  uint32_t aux_[kAuxCount] = {};
+  std::vector<Frame> frames_;
+  uint32_t var_size_ = 0;
+  uint32_t object_start_ = 0, var_start_ = 0, stack_floor_ = 0;
+  uint32_t pc_ = 0, op_pc_ = 0, sp_ = 0, fp_ = 0, obj_ = 0, var_ = 0;
+  uint64_t steps_ = 0;
+  bool running_ = true;
+};
+
+}  // namespace
+
+RunOutcome Run(const CompilerData& data, const RunSettings& settings) { return Machine(data, settings).Run(); }
+
+}  // namespace sim

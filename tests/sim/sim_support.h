@@ -1,0 +1,73 @@
+// Compiles Lumo sources and runs them in the simulator.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+
+#include "builder/compile.h"
+#include "builder/errors.h"
+#include "sim/machine.h"
+#include "sim/source_map.h"
+#include "tests/builder/builder_support.h"
+#include "tests/compiler/test_support.h"
+
+namespace sim_support {
+
+struct Run {
+  std::string compile_error;  // empty when the compile succeeded
+  sim::RunOutcome outcome;
+  std::optional<builder::ErrorReport> error_place;  // where a failed run stopped
+};
+
+// One source, compiled in memory: fast enough for thousands of programs.
+inline Run RunSource(const std::string& source, const sim::RunSettings& settings = {}) {
+  test_support::CompileRun compile(source);
+  Run run;
+  if (!compile.Both()) {
+    run.compile_error = compile.Message();
+    return run;
+  }
+  run.outcome = sim::Run(compile.data(), settings);
+  return run;
+}
+
+class CollectingReporter : public builder::ErrorReporter {
+ public:
+  void ReportError(const builder::ErrorReport& report) override { message = report.message; }
+  std::string message;
+};
+
+class NoProgress : public builder::ProgressSink {
+ public:
+  void ShowStatus(std::string_view) override {}
+};
+
+// Files on disk (name to text), the first named top: sub-objects and source places.
+inline Run RunFiles(const std::map<std::string, std::string>& files, const std::string& top,
+                    const sim::RunSettings& settings = {}) {
+  builder_support::TempDir dir;
+  for (const auto& [name, text] : files) builder_support::WriteSource(dir / name, text);
+  CompilerData& data = *GetCompilerData();
+  builder::TextAreas areas(data);
+  builder::PlainTextBuffer buffer;
+  NoProgress progress;
+  CollectingReporter reporter;
+  builder::CompileOrchestration orchestration(buffer, progress, reporter);
+  orchestration.SetDirectories(dir / top, dir / top, dir.Dir());
+  sim::SourceMap map(data);
+  orchestration.SetCompiledFileSink(&map);
+  data.DatOnly = 0;
+  Run run;
+  try {
+    orchestration.CompileTree(dir / top, builder::SearchFrom::top, false);
+  } catch (const builder::CommandAbort&) {
+    run.compile_error = reporter.message;
+    return run;
+  }
+  run.outcome = sim::Run(data, settings);
+  if (run.outcome.end == sim::RunEnd::failed) run.error_place = sim::RunErrorReport(map, data, run.outcome);
+  return run;
+}
+
+}  // namespace sim_support
