@@ -17,6 +17,7 @@ enum : uint8_t {
   kWriteStalls = 0x10,
   kBaudRefused = 0x20,
   kOpenFails = 0x40,
+  kDrainStalls = 0x80,
 };
 
 class ReplyDevice : public serial::SerialDevice {
@@ -41,6 +42,7 @@ class ReplyDevice : public serial::SerialDevice {
     if (flags_ & kWriteFails) return -1;
     return flags_ & kWriteStalls ? static_cast<long>(count / 2) : static_cast<long>(count);
   }
+  bool Drain() override { return position_ < size_ || !(flags_ & kDrainStalls); }
   void Close() override {}
 
  private:

@@ -21,6 +21,7 @@ class NoSerialPorts : public serial::SerialDevice {
   void PurgeReceive() override {}
   long Read(uint8_t*, size_t) override { return -1; }
   long Write(const uint8_t*, size_t) override { return -1; }
+  bool Drain() override { return false; }
   void Close() override {}
 };
 

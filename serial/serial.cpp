@@ -248,8 +248,7 @@ void SerialLink::LoadLoader(builder::ImageBuffer& image) {
   std::array<uint32_t, kBuiltInLoaderLongs> longs;
   for (size_t i = 0; i < longs.size(); ++i) longs[i] = builder::LittleEndianLong(image.data() + 4 * i);
   SendLongs(longs.data(), longs.size());
-  ClosePort();
-  display_.HideProgress();
+  FinishDownload();
 }
 
 void SerialLink::LoadRAM(const builder::ImageBuffer& image) {
@@ -269,6 +268,13 @@ void SerialLink::LoadRAM(const builder::ImageBuffer& image) {
   display_.ShowStatus("Loading RAM");
   for (uint32_t address = 0; address < kind->ram_size; ++address) SendByte(image[address]);
   FlushTransmit();
+  FinishDownload();
+}
+
+// The protocol has no final acknowledgement: a download has succeeded only once
+// its last bytes have really left, not when the driver has taken them.
+void SerialLink::FinishDownload() {
+  if (!device_.Drain()) SerialError("Transmit stall on");
   ClosePort();
   display_.HideProgress();
 }

@@ -38,6 +38,10 @@ class SerialDevice {
   // The count of bytes that left within the time the line needs for them plus a
   // second, or -1 when the write fails.
   virtual long Write(const uint8_t* bytes, size_t count) = 0;
+  // Waits until every byte written has left the line, the transmitter's own buffer
+  // included, within the time the line needs for what is still queued plus a
+  // second; false when they have not left by then.
+  virtual bool Drain() = 0;
   virtual void Close() = 0;
 };
 
@@ -107,6 +111,7 @@ class SerialLink {
   void StopHardware();
   void RequireVersion(bool accepted);
   void SendLongs(const uint32_t* longs, size_t count);
+  void FinishDownload();
 
   SerialDevice& device_;
   TickSource& ticks_;

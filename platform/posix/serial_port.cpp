@@ -9,7 +9,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <future>
+#include <memory>
+#include <thread>
 
 namespace posix {
 namespace {
@@ -124,6 +128,26 @@ size_t PosixSerialDevice::Queued() const {
 // rate afterwards cannot catch bytes still waiting to go out.
 void PosixSerialDevice::WaitDrained(uint64_t deadline) {
   while (Queued() > 0 && Now() < deadline) usleep(kDrainPollUs);
+}
+
+// tcdrain also waits for the transmitter's own buffer, which TIOCOUTQ does not
+// count, but it has no time limit of its own: it runs on a thread of its own with
+// a copy of the descriptor, and is given up on at the deadline. A pseudo-terminal
+// reports its output drained as soon as the other side's buffer has taken it.
+bool PosixSerialDevice::Drain() {
+  auto deadline = std::chrono::milliseconds(Queued() * kBitsPerByte * 1000 / baud_ + kWriteGraceMs);
+  int copy = fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) return false;
+  auto drained = std::make_shared<std::promise<bool>>();
+  std::future<bool> result = drained->get_future();
+  std::thread([copy, drained] {
+    drained->set_value(tcdrain(copy) == 0);
+    close(copy);
+  }).detach();
+  if (result.wait_for(deadline) == std::future_status::ready) return result.get();
+  // The stalled bytes are dropped, which also lets the waiting tcdrain return.
+  tcflush(fd_, TCOFLUSH);
+  return false;
 }
 
 // Bytes still queued after a stall would make close wait for them.

@@ -20,6 +20,7 @@ class PosixSerialDevice : public serial::SerialDevice {
   void PurgeReceive() override;
   long Read(uint8_t* destination, size_t capacity) override;
   long Write(const uint8_t* bytes, size_t count) override;
+  bool Drain() override;
   void Close() override;
   bool IsOpen() const { return fd_ >= 0; }
 

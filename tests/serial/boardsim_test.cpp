@@ -31,6 +31,13 @@ std::string Prefix(const builder::ImageBuffer& image, size_t count) {
 
 using LinkAgainstBoards = BoardsTest;
 
+// A line whose last bytes are still on their way when the download ends, which a
+// pseudo-terminal itself cannot show.
+class UndrainedDevice : public posix::PosixSerialDevice {
+ public:
+  bool Drain() override { return false; }
+};
+
 TEST_F(LinkAgainstBoards, SearchStartsAtSelectedPortThenCountsDownAndStaysWhereFound) {
   Board& board = StartBoard(3, {"--version", "167"});
   link.SelectPort(5);
@@ -178,6 +185,22 @@ TEST_F(LinkAgainstBoards, DownloadFaultsAreShownAndCloseThePort) {
     ExpectPortClosed();
     ++port;
   }
+}
+
+TEST_F(LinkAgainstBoards, BytesNotDrainedAtTheEndOfEitherDownloadAreAStall) {
+  StartBoard(1, {"--version", "146"});
+  StartBoard(2, {"--version", "33"});
+  UndrainedDevice undrained;
+  serial::SerialLink undrained_link{undrained, ticks, display, serial::kDefaultLoaderKey};
+  std::unique_ptr<builder::ImageBuffer> image = PatternImage();
+  undrained_link.SelectPort(1);
+  EXPECT_THROW(undrained_link.LoadRAM(*image), builder::CommandAbort);
+  EXPECT_EQ(display.errors.back(), "Transmit stall on COM1.");
+  undrained_link.SelectPort(2);
+  EXPECT_THROW(undrained_link.LoadLoader(*image), builder::CommandAbort);
+  EXPECT_EQ(display.errors.back(), "Transmit stall on COM2.");
+  EXPECT_EQ(display.events.back(), "hide");
+  EXPECT_FALSE(undrained.IsOpen());
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ class QuietDevice : public serial::SerialDevice {
     sent.insert(sent.end(), bytes, bytes + count);
     return static_cast<long>(count);
   }
+  bool Drain() override { return true; }
   void Close() override { actions += "C"; }
 
   std::string actions;
