@@ -82,7 +82,8 @@ class Platform {
   virtual void PrintStatusChanged(const TPrintStatusForm&) {}
   // The printers; by default a desktop without any, where nothing fits a page.
   virtual Printer& SystemPrinter();
-  // A bitmap file in any format the desktop reads; no value when it cannot.
+  // A bitmap file in any format the desktop reads; no value when it cannot. A file
+  // that cannot be read, or whose pixel data is incomplete, throws builder::FileError.
   virtual std::optional<rom::Bitmap> LoadBitmap(const std::string&) { return std::nullopt; }
 };
 

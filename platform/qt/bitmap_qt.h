@@ -8,6 +8,8 @@
 
 namespace vorn_qt {
 
+// No value for a file QImage cannot decode; throws builder::FileError for a file
+// that cannot be read or whose pixel data is incomplete.
 std::optional<rom::Bitmap> ReadBitmapFile(const std::string& path);
 
 }  // namespace vorn_qt

@@ -127,4 +127,22 @@ TEST_F(RomCommandsTest, MakeFontWritesTheFontTextUnsaved) {
   EXPECT_TRUE(form.modified);
 }
 
+// A cut file decodes to a plausible font from pixels that were never read.
+TEST_F(RomCommandsTest, MakeFontRefusesATruncatedBitmapAndWritesNothing) {
+  form.FormShow({"-rom"});
+  platform.read_file = true;
+  const std::string whole = builder_support::ReadBytes(FIXTURES_DIR "/rom/FONT_8_12.BMP");
+  const size_t pixels_start = 66;
+  for (size_t length : {size_t{64}, size_t{200}, pixels_start + (whole.size() - pixels_start) / 2, whole.size() - 1}) {
+    SCOPED_TRACE(length);
+    builder_support::WriteBytes(dir / "FONT_8_12.BMP", whole.substr(0, length));
+    form.SetFilename(dir / "Kept.lumo");
+    platform.errors.clear();
+    Click("Make8x12fontfile1");
+    EXPECT_EQ(platform.errors, std::vector<std::string>{"FONT_8_12.BMP: incomplete bitmap: the file ends before "
+                                                        "the pixel data its header declares"});
+    EXPECT_EQ(form.current_file_name, dir / "Kept.lumo");
+  }
+}
+
 }  // namespace
