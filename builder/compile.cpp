@@ -1,7 +1,6 @@
 #include "builder/compile.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 
 #include "builder/images.h"
@@ -17,11 +16,6 @@ constexpr char kReadFailureMessage[] = "Failure reading file ";
 constexpr char kRuntimeMemoryMessage[] = "Object exceeds runtime memory limit by ";
 constexpr char kOverwritesSourceMessage[] = ": is a source of this compile and is not overwritten";
 constexpr char kChangedMessage[] = " changed during the compile";
-
-std::string UpperCase(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
 
 // A name slot of CompilerData, read no further than the slot (or limit) allows.
 std::string SlotText(const char* slot, size_t limit) { return std::string(slot, strnlen(slot, limit)); }

@@ -17,6 +17,8 @@ namespace builder {
 std::string ChangeExt(std::string_view path, std::string_view ext);
 // The path without its directory.
 std::string FilePart(std::string_view path);
+// The text with its letters in upper case, as the progress and the dialogs show file names.
+std::string UpperCase(std::string text);
 // The directory of path with a trailing delimiter, or "" for a bare file name.
 std::string DirectoryOf(std::string_view path);
 // Adds the trailing delimiter a directory text lacks.

@@ -1,7 +1,6 @@
 #include "ide/dialogs.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "builder/files.h"
 #include "builder/images.h"
@@ -31,11 +30,6 @@ std::string Longs(int64_t value) { return FormatThousands(value, kSizeWidth) + "
 
 std::string Hertz(uint32_t value) { return FormatThousands(value, kFrequencyWidth) + " Hz"; }
 
-std::string UpperCase(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
 // A size's place on the bar; sizes beyond the RAM end at the bar's end.
 int BarPosition(int64_t value) {
   return static_cast<int>(std::clamp<int64_t>(TInfoForm::kMapWidth * value / kRuntimeLongs, 0, TInfoForm::kMapWidth));
@@ -57,7 +51,7 @@ std::string FormatThousands(int64_t value, int width) {
 
 void TInfoForm::FormActivate() {
   const CompilerData& data = *GetCompilerData();
-  caption = UpperCase(builder::BinFile(builder::FilePart(orchestration_.CompileRootFile())));
+  caption = builder::UpperCase(builder::BinFile(builder::FilePart(orchestration_.CompileRootFile())));
   FillSizes(data);
   FillClock(data);
 }
