@@ -214,6 +214,13 @@ void TEditorForm::CursorTimerTick() {
   if (++caret_counter % kCaretPhase == 0) ToggleCursor();
 }
 
-void TEditorForm::ShowHint(const std::string& hint) { platform.SetStatusText(hint); }
+// A menu item's hint covers the status bar's message while the item is highlighted;
+// the message (a compile's, a load's or the view mode's) shows again when no hint does.
+void TEditorForm::ShowHint(const std::string& hint) { platform.SetStatusText(hint.empty() ? status_message : hint); }
+
+void TEditorForm::ShowStatus(const std::string& message) {
+  status_message = message;
+  platform.SetStatusText(message);
+}
 
 }  // namespace ide

@@ -98,6 +98,7 @@ class TEditorForm : public builder::TextBuffer, public builder::ErrorReporter {
   void CursorTimerTick();
   void SelectTimerTick();
   void ShowHint(const std::string& hint);
+  void ShowStatus(const std::string& message);
 
   // Input. KeyDown gives menu shortcuts the first go, as the window's menu does, and
   // tells whether one took the key (its character is then not typed).
@@ -220,6 +221,7 @@ class TEditorForm : public builder::TextBuffer, public builder::ErrorReporter {
   std::string save_dialog_directory;
   std::string save_dialog_file_name;
   std::string window_hint;
+  std::string status_message;
   bool view_mode = false;
 
   // The dialogs in the order they are created, the image buffer and the serial state.

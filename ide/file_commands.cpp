@@ -83,7 +83,7 @@ void TEditorForm::LoadEditorFile(const std::string& name) {
   cursor = 0;
   ShowCursor();
   // A binary file would otherwise open as a puzzling, mostly empty text.
-  if (loaded.control_characters > 0) platform.SetStatusText(name + ": control characters removed");
+  if (loaded.control_characters > 0) ShowStatus(name + ": control characters removed");
 }
 
 std::vector<uint8_t> TEditorForm::InsertLineFeeds() {
@@ -225,7 +225,7 @@ void TEditorForm::SetExtFileMode(const std::string& extension, uint8_t* buffer, 
   horizontal_scroll = 0;
   view_mode = true;
   main_menu.FindMenu("RunMenu")->enabled = false;
-  platform.SetStatusText(window_hint);
+  ShowStatus(window_hint);
   SetFilename(builder::ChangeExt(current_file_name, extension));
   column_flag = selection_flag = 0;
   Refresh();
@@ -240,7 +240,7 @@ void TEditorForm::CancelExtFileMode() {
   horizontal_scroll = saved.horizontal_scroll;
   view_mode = false;
   main_menu.FindMenu("RunMenu")->enabled = true;
-  platform.SetStatusText("");
+  ShowStatus("");
   window_hint.clear();
   main_menu.FindItem("FileListToggleItem")->checked = false;
   main_menu.FindItem("FileDocToggleItem")->checked = false;

@@ -61,7 +61,7 @@ void TEditorForm::Compile(builder::SearchFrom start, bool dat_only, bool with_im
   if (with_image) image_file.push_back(builder::BinFile(root));
   orchestration.CompileTree(root, start, dat_only, image_file);
   progress_form.HideProgress();
-  platform.SetStatusText("Compilation Successful");
+  ShowStatus("Compilation Successful");
   RestoreAfterCompile(view, source, source_modified);
 }
 
@@ -110,7 +110,7 @@ void TEditorForm::ReportError(const builder::ErrorReport& report) {
   }
   progress_form.HideProgress();
   display_enabled = true;
-  platform.SetStatusText("ERROR: " + report.message + ".");
+  ShowStatus("ERROR: " + report.message + ".");
   mark = std::min(report.error_start, text.Length());
   cursor = std::min(report.error_finish, text.Length());
   selection_flag = 1;

@@ -145,8 +145,6 @@ void EditorWidget::wheelEvent(QWheelEvent* event) {
   if (delta != 0) window_.Form().FormMouseWheel(delta);
 }
 
-void EditorWidget::enterEvent(QEnterEvent*) { window_.Form().ShowHint(window_.Form().window_hint); }
-
 bool EditorWidget::focusNextPrevChild(bool) { return false; }
 
 MainWindow::MainWindow() : editor_(new EditorWidget(*this)) {
@@ -178,7 +176,7 @@ void MainWindow::BuildMenuBar() {
     menus_[menu.name] = qt_menu;
     std::string menu_name = menu.name;
     connect(qt_menu, &QMenu::aboutToShow, this, [this, menu_name] { form_->MenuOpen(menu_name); });
-    connect(qt_menu, &QMenu::aboutToHide, this, [this] { form_->ShowHint(form_->window_hint); });
+    connect(qt_menu, &QMenu::aboutToHide, this, [this] { form_->ShowHint(""); });
     for (ide::MenuItem& item : menu.items) {
       QAction* action = item.IsSeparator() ? qt_menu->addSeparator() : qt_menu->addAction(QString());
       // A named separator can be hidden, as the ROM tools' is.
@@ -186,9 +184,9 @@ void MainWindow::BuildMenuBar() {
       actions_[item.name] = action;
       if (item.IsSeparator()) continue;
       std::string name = item.name;
-      std::string hint = item.hint;
+      // Qt sends the status tip of each item highlighted, and an empty one when none is.
+      action->setStatusTip(Ui(item.hint));
       connect(action, &QAction::triggered, this, [this, name] { form_->MenuItemClick(name); });
-      connect(action, &QAction::hovered, this, [this, hint] { form_->ShowHint(hint); });
     }
   }
   MenusChanged();
@@ -291,6 +289,12 @@ void MainWindow::AcceptDrops() { setAcceptDrops(true); }
 void MainWindow::CloseWindow() { close(); }
 
 std::optional<rom::Bitmap> MainWindow::LoadBitmap(const std::string& path) { return ReadBitmapFile(path); }
+
+bool MainWindow::event(QEvent* event) {
+  if (event->type() != QEvent::StatusTip) return QMainWindow::event(event);
+  form_->ShowHint(static_cast<QStatusTipEvent*>(event)->tip().toLocal8Bit().toStdString());
+  return true;
+}
 
 void MainWindow::closeEvent(QCloseEvent* event) {
   if (form_->FormCloseQuery()) event->accept();

@@ -43,7 +43,6 @@ class EditorWidget : public QWidget {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
-  void enterEvent(QEnterEvent* event) override;
   bool focusNextPrevChild(bool next) override;
 
  private:
@@ -91,6 +90,7 @@ class MainWindow : public QMainWindow, public ide::Platform {
   ide::Printer& SystemPrinter() override;
 
  protected:
+  bool event(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;

@@ -59,5 +59,41 @@ class Window(DesktopTest):
         self.desktop.save_screenshot("main_window")
 
 
+def has_text(image):
+    return image.dark_pixels() > 20
+
+
+class StatusBar(DesktopTest):
+    def test_error_message_survives_the_dialog_closing_over_the_text(self):
+        vorn = self.start(self.source("Bad.lumo", "DAT\n        long (\n"))
+        x, y, width, height = vorn.text_area()
+        vorn.desktop.key("F11")
+        dialog = vorn.dialog()
+        message = self.desktop.wait_screen(vorn.status_bar(), has_text, "the error in the status bar")
+        self.desktop.save_screenshot("error_state")
+        # The pointer rests over the text, away from the dialog, as the dialog closes.
+        self.desktop.move(x + 40, y + height - 40)
+        self.desktop.key("Return")
+        vorn.wait_closed(dialog)
+        self.desktop.move(x + 60, y + height - 60)
+        self.assertEqual(self.desktop.settled(vorn.status_bar()), message)
+
+    def test_hint_shows_while_its_item_is_highlighted(self):
+        vorn = self.start(self.source("Blink.lumo", PROGRAM))
+        bar = vorn.status_bar()
+        self.desktop.key("F11")  # no board: the compile succeeds, the search fails
+        self.desktop.key("Return")
+        message = self.desktop.wait_screen(bar, has_text, "Compilation Successful")
+        self.desktop.key("alt+e")  # the Edit menu opens on Cut
+        cut = self.desktop.wait_screen(bar, lambda image: image != message, "Cut's hint")
+        self.desktop.save_screenshot("menu_hint")
+        self.desktop.key("Down")
+        copy = self.desktop.wait_screen(bar, lambda image: image not in (message, cut), "Copy's hint")
+        self.assertTrue(has_text(copy))
+        self.assertEqual(self.desktop.settled(bar), copy, "the hint stays while its item is highlighted")
+        self.desktop.key("Escape", "Escape")
+        self.desktop.wait_screen(bar, lambda image: image == message, "the message back once the menu closes")
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -401,3 +401,13 @@ TEST_F(RunMenu, EveryCompileBuildsTheFileItWasAskedFor) {
     EXPECT_TRUE(std::string(reinterpret_cast<const char*>(form.image->data()), form.image->size()) == main_image);
   }
 }
+
+// A highlighted item's hint covers the compile's message; the message comes back.
+TEST_F(RunMenu, HintCoversTheMessageOnlyWhileShown) {
+  form.LoadEditorFile(Source("Blink.lumo", kProgram));
+  form.Compile(builder::SearchFrom::current, true);
+  form.ShowHint("Save the current file");
+  EXPECT_EQ(platform.status, "Save the current file");
+  form.ShowHint("");
+  EXPECT_EQ(platform.status, "Compilation Successful");
+}
