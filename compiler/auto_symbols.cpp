@@ -1,6 +1,7 @@
 // The automatic symbol table: every built-in name of both languages, in the
 // order it is entered. Order matters: the first entry of a spelling wins.
 #include "compiler/bytecode.h"
+#include "compiler/compiler.h"
 #include "compiler/operators.h"
 #include "compiler/symbol_values.h"
 #include "compiler/symbols.h"
@@ -489,4 +490,42 @@ constexpr std::array<AutoSymbol, kAutoSymbolCount> kAutoSymbols{{
 // Too many rows fail to compile; too few leave the last one empty.
 static_assert(kAutoSymbols.back().name != nullptr);
 
+namespace {
+
+BuiltinKind KindOf(const AutoSymbol& row) {
+  switch (row.type) {
+    case type_unary:
+    case type_binary:
+      return IsWordChar(static_cast<uint8_t>(row.name[0])) ? BuiltinKind::operator_word : BuiltinKind::operator_symbol;
+    case type_block:
+      return BuiltinKind::block;
+    case type_size:
+      return BuiltinKind::size;
+    case type_asm_dir:
+      return BuiltinKind::directive;
+    case type_asm_cond:
+      return BuiltinKind::condition;
+    case type_asm_inst:
+      return BuiltinKind::instruction;
+    case type_asm_effect:
+      return BuiltinKind::effect;
+    case type_register:
+      return BuiltinKind::register_name;
+    case type_con:
+    case type_con_float:
+    case type_loc_long:
+      return BuiltinKind::constant;
+    default:
+      return row.type <= type_assign ? BuiltinKind::punctuation : BuiltinKind::keyword;
+  }
+}
+
+}  // namespace
 }  // namespace compiler
+
+uint32_t BuiltinNameCount() { return compiler::kAutoSymbolCount; }
+
+BuiltinName GetBuiltinName(uint32_t index) {
+  const compiler::AutoSymbol& row = compiler::kAutoSymbols[index];
+  return {row.name, compiler::KindOf(row)};
+}

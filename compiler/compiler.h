@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 inline constexpr uint32_t kObjCapacity = 524288;  // Obj, ObjData, DatData
 inline constexpr uint32_t kMaxObjFiles = 32;
@@ -75,3 +76,29 @@ OperatorResult ComputeOperator(uint8_t bytecode, uint32_t a, uint32_t b);
 
 // The number of a register name of the automatic symbol table ("OUTA"), or -1.
 int32_t RegisterNumber(const char* name);
+
+// The built-in names of both languages, grouped for tools outside the compiler
+// (editor highlighting, completion) so that their word lists come from the one table.
+enum class BuiltinKind : uint8_t {
+  punctuation,      // ( ) , := and the like
+  operator_symbol,  // + - >> and the other operators written with symbols
+  operator_word,    // AND OR XOR NOT
+  block,            // CON VAR DAT OBJ PUB PRI DEV
+  size,             // BYTE WORD LONG
+  keyword,          // statements and built-in operations
+  directive,        // ORG ORGH ORGF RES FIT
+  condition,        // IF_...
+  instruction,
+  effect,  // WC WZ
+  register_name,
+  constant,  // FALSE TRUE NEGX POSX PI, and RESULT
+};
+
+struct BuiltinName {
+  std::string_view name;  // upper case
+  BuiltinKind kind;
+};
+
+// The automatic symbol table's rows in the order they are entered; index below BuiltinNameCount().
+uint32_t BuiltinNameCount();
+BuiltinName GetBuiltinName(uint32_t index);
