@@ -30,6 +30,19 @@ std::vector<SearchFrom> SearchLevels(SearchFrom mode) {
 
 }  // namespace
 
+void KeptOutputs::Keep(const std::string& path, const uint8_t* bytes, size_t count) {
+  files_[path].assign(bytes, bytes + count);
+}
+
+const std::vector<uint8_t>* KeptOutputs::Find(const std::string& path) const {
+  if (auto exact = files_.find(path); exact != files_.end()) return &exact->second;
+  const std::string directory = DirectoryOf(path);
+  const std::string name = UpperCase(FilePart(path));
+  for (const auto& [kept_path, bytes] : files_)
+    if (DirectoryOf(kept_path) == directory && UpperCase(FilePart(kept_path)) == name) return &bytes;
+  return nullptr;
+}
+
 PlainTextBuffer::PlainTextBuffer() : text_(std::make_unique_for_overwrite<uint8_t[]>(kTextAreaSize + 1)) {
   text_[0] = 0;
 }
@@ -196,6 +209,11 @@ std::string CompileOrchestration::FindForLoading(const std::string& name, Search
 // Returns the file's size after reading it into area at offset total.
 uint32_t CompileOrchestration::LoadFileAt(const std::string& path, uint8_t* area, uint32_t total,
                                           const char* limit_message) {
+  if (const std::vector<uint8_t>* kept = kept_ ? kept_->Find(path) : nullptr) {
+    if (total + kept->size() > kObjCapacity) CompileError(limit_message);
+    std::copy(kept->begin(), kept->end(), area + total);
+    return static_cast<uint32_t>(kept->size());
+  }
   try {
     InputFile file(path);
     if (total + file.Size() > kObjCapacity) CompileError(limit_message);
@@ -244,6 +262,7 @@ void CompileOrchestration::CheckRuntimeMemory() {
 }
 
 void CompileOrchestration::SaveOutput(const std::string& path, const uint8_t* bytes, size_t count) {
+  if (kept_) return kept_->Keep(path, bytes, count);
   try {
     SaveFile(path, bytes, count);
   } catch (const FileError& error) {

@@ -4,7 +4,9 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -92,6 +94,21 @@ class CompiledFileSink {
   virtual void FileCompiled(const std::string& path, const CompilerData& data) = 0;
 };
 
+// The .obj and .TXT files of a compile kept in memory instead of written beside the
+// sources, so that compiling for another editor leaves the project as it was. A
+// child's kept .obj is what its parent loads.
+class KeptOutputs {
+ public:
+  void Clear() { files_.clear(); }
+  void Keep(const std::string& path, const uint8_t* bytes, size_t count);
+  // The kept file that path names: the exact name, else a case-insensitive match
+  // in the same directory, as FindFile finds files on disk.
+  const std::vector<uint8_t>* Find(const std::string& path) const;
+
+ private:
+  std::map<std::string, std::vector<uint8_t>> files_;
+};
+
 class CompileOrchestration {
  public:
   CompileOrchestration(TextBuffer& buffer, ProgressSink& progress, ErrorReporter& reporter);
@@ -108,6 +125,8 @@ class CompileOrchestration {
   // caller's current file name changes as each file of the tree is loaded.
   void CompileTree(std::string root_file, SearchFrom start, bool dat_only,
                    const std::vector<std::string>& further_outputs = {});
+  // From now on outputs go to kept (which must outlive the compiles) instead of the disk.
+  void KeepOutputsIn(KeptOutputs& kept) { kept_ = &kept; }
   // Returns the object file written.
   std::string CompileRecursively(const std::string& file_name, SearchFrom search_mode);
   void LoadCompilerFile(const std::string& file_name);
@@ -157,6 +176,7 @@ class CompileOrchestration {
   // Every source file loaded by the compile under way.
   std::vector<FileIdentity> sources_;
   CompiledFileSink* compiled_file_sink_ = nullptr;
+  KeptOutputs* kept_ = nullptr;
 };
 
 }  // namespace builder
