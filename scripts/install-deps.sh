@@ -15,6 +15,7 @@ packages=(
   desktop-file-utils shared-mime-info groff-base  # the package test checks its entry, MIME type, manual
   python3  # builder/data/interpreter_table.py, which the ROM tests run
   xvfb openbox xdotool xclip imagemagick x11-utils  # the desktop tests: X server, window manager, XTest, clipboard, screenshots
+  nlohmann-json3-dev  # vorn-lsp's messages
 )
 
 missing=()
