@@ -221,8 +221,12 @@ class OutlineReader {
         if (IsName(i) && (Upper(TextOf(tokens_[i])) == "BYTE" || Upper(TextOf(tokens_[i])) == "WORD" ||
                           Upper(TextOf(tokens_[i])) == "LONG"))
           ++i;
+        // Each variable's extent is the whole line, which names its size.
         for (; i < end; i = NextItem(i, end))
-          if (IsName(i)) outline_.symbols.push_back(Symbol(SymbolKind::variable, i, line_finish));
+          if (IsName(i)) {
+            outline_.symbols.push_back(Symbol(SymbolKind::variable, i, line_finish));
+            outline_.symbols.back().extent.start = tokens_[begin].extent.start;
+          }
         break;
       }
       case Block::obj:

@@ -294,7 +294,7 @@ void Server::Dispatch(const json& message) {
     if (message.contains("id")) return SendError(nullptr, kInvalidRequest, "the id must be a number or a string");
     try {
       Notice(method, params);
-    } catch (const json::exception& error) {
+    } catch (const std::exception& error) {  // a notification has no answer to carry the error
       std::fprintf(stderr, "vorn-lsp: %s: %s\n", method.c_str(), error.what());
     }
     return;
