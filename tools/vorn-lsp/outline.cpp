@@ -10,7 +10,6 @@ namespace {
 
 constexpr uint8_t kCr = 13;
 
-bool IsWordChar(uint8_t c) { return std::isalnum(c) || c == '_'; }
 bool IsNameStart(uint8_t c) { return std::isalpha(c) || c == '_'; }
 
 std::string Upper(std::string_view text) {

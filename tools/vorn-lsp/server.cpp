@@ -24,8 +24,6 @@ constexpr int kSymbolModule = 2, kSymbolMethod = 6, kSymbolField = 8, kSymbolVar
 constexpr int kCompletionMethod = 2, kCompletionField = 5, kCompletionVariable = 6, kCompletionModule = 9,
               kCompletionKeyword = 14, kCompletionConstant = 21;
 
-constexpr int kSearchCurrent = 2;  // the document's directory, then the library directory
-
 // Symbol types of the listing's lines.
 constexpr unsigned kListedConstant = 0x4A, kListedFloat = 0x4B, kListedObject = 0x57, kListedObjConstant = 0x59,
                    kListedObjFloat = 0x5A;
@@ -461,7 +459,8 @@ void Server::Compile(Document& document) {
     diagnostics.push_back(Diagnostic(document.text, {0, 0}, builder::FileError{document.path, EFBIG}.Message()));
   } else {
     try {
-      orchestration.CompileTree(document.path, kSearchCurrent, !OutlineOf(document).has_pub);
+      // The document's directory, then the library directory.
+      orchestration.CompileTree(document.path, builder::SearchFrom::current, !OutlineOf(document).has_pub);
     } catch (const builder::CommandAbort&) {
     } catch (const builder::FileError& error) {
       reporter.ReportError({error.Message(), error.path, nullptr, 0, 0, true});
@@ -511,10 +510,7 @@ std::optional<SourceFile> Server::LoadFile(const std::string& path) const {
   for (const auto& [uri, document] : documents_)
     if (Normal(document.path) == path) return SourceFile{uri, path, document.text, ReadOutline(document.text)};
   try {
-    auto bytes = std::make_unique_for_overwrite<uint8_t[]>(builder::kTextAreaSize);
-    size_t length =
-        builder::StripLinefeeds(bytes.get(), builder::ReadFileInto(path, bytes.get(), builder::kTextAreaSize));
-    SourceText text = SourceText::FromBytes(std::vector<uint8_t>(bytes.get(), bytes.get() + length));
+    SourceText text = SourceText::FromBytes(builder::ReadEditorText(path, builder::kTextAreaSize).text);
     Outline outline = ReadOutline(text);
     return SourceFile{PathToUri(path), path, std::move(text), std::move(outline)};
   } catch (const builder::FileError&) {
