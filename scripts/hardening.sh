@@ -21,7 +21,10 @@ cmake -S . -B out/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORN_SANITIZE=ON -DVO
   -DBUILD_TESTING=OFF -DVORN_BENCH=OFF
 cmake --build out/fuzz -j "$jobs" --target vorn_fuzz
 # Each run starts from the committed seeds in a scratch copy and works in its own
-# directory, so the tree stays as it is.
+# directory, so the tree stays as it is. The targets that read source text get the
+# dictionary of the languages' spellings, made from the compiler's symbol table.
+python3 fuzz/make_dictionary.py --check
+dictionary="$PWD/fuzz/lumo.dict"
 run_dir="$PWD/out/fuzz-run"
 rm -rf "$run_dir"
 for target in "$PWD"/out/fuzz/bin/*_fuzz; do
@@ -29,8 +32,10 @@ for target in "$PWD"/out/fuzz/bin/*_fuzz; do
   work="$run_dir/$name"
   mkdir -p "$work/corpus" "$work/tmp"
   cp fuzz/corpus/"$name"/* "$work/corpus/"
+  options=()
+  case "$name" in compile | orchestration) options=(-dict="$dictionary") ;; esac
   echo "-- $name: ${fuzz_seconds}s"
-  if ! (cd "$work" && TMPDIR="$work/tmp" "$target" -max_total_time="$fuzz_seconds" -timeout=10 \
+  if ! (cd "$work" && TMPDIR="$work/tmp" "$target" "${options[@]}" -max_total_time="$fuzz_seconds" -timeout=10 \
       -rss_limit_mb=2048 -max_len=8192 -print_final_stats=1 corpus >log 2>&1); then
     tail -n 60 "$work/log"
     echo "fuzz target $name failed; its input is in $work/" >&2
