@@ -338,5 +338,11 @@ class Vorn:
         self.desktop.activate(window)
         return window
 
+    def close_dialog(self, key="Return"):
+        """Answers the message box that opens with a key, and waits until it has gone."""
+        window = self.dialog()
+        self.desktop.key(key)
+        self.wait_closed(window)
+
     def wait_closed(self, window):
         wait_for(lambda: window not in self.desktop.find_windows(".", self.process.pid), "the window to close")

@@ -82,7 +82,7 @@ class StatusBar(DesktopTest):
         vorn = self.start(self.source("Blink.lumo", PROGRAM))
         bar = vorn.status_bar()
         self.desktop.key("F11")  # no board: the compile succeeds, the search fails
-        self.desktop.key("Return")
+        vorn.close_dialog()
         message = self.desktop.wait_screen(bar, has_text, "Compilation Successful")
         self.desktop.key("alt+e")  # the Edit menu opens on Cut
         cut = self.desktop.wait_screen(bar, lambda image: image != message, "Cut's hint")
