@@ -51,8 +51,8 @@ struct CompilerData {
   uint8_t ClockMode;
   uint32_t ClockFreq;
   // When the host sets it (kObjCapacity entries), each byte emitted at Obj offset
-  // i leaves in entry i the source offset of the element read last, so that a
-  // program's run errors can name a source line.
+  // i leaves in entry i the source offset of the statement it was compiled for,
+  // so that a program's run errors can name a source line.
   uint32_t* ObjSource;
 };
 

@@ -337,7 +337,7 @@ void LinkInstances() {
 void EmitByte(uint8_t b) {
   CompilerData& data = Data();
   if (data.ObjLength >= kObjCapacity) Raise(msg_object_exceeds_128k);
-  if (data.ObjSource) data.ObjSource[data.ObjLength] = data.ErrorStart;
+  if (data.ObjSource) data.ObjSource[data.ObjLength] = State().nest.statement_start;
   data.Obj[data.ObjLength++] = b;
 }
 

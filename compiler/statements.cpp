@@ -483,21 +483,31 @@ void CompileMethodBody() {
   nest.slots_used = 0;
   ++nest.generation;  // settled blocks of other methods do not apply
   nest.settled_fill = 0;
+  nest.statement_start = Data().ErrorStart;  // the header: the closing RETURN belongs to it
   StringPoolBegin();
   CompileStatements(0);
   EmitByte(bc_return);
   StringPoolEnd();
 }
 
+// Each statement's bytes take its source place; a block's own bytes after its
+// body take the block statement's again.
 void CompileStatements(uint32_t column) {
+  NestState& nest = Nest();
+  const uint32_t enclosing = nest.statement_start;
   for (;;) {
     Element e = GetElement();
-    if (e.end_of_source) return;
+    if (e.end_of_source) break;
     if (e.type == type_end) continue;
     uint32_t statement_column = 0;
-    if (e.type == type_block || (statement_column = ElementColumn()) <= column) return BackElement();
+    if (e.type == type_block || (statement_column = ElementColumn()) <= column) {
+      BackElement();
+      break;
+    }
+    nest.statement_start = Data().ErrorStart;
     CompileStatement(e, statement_column);
   }
+  nest.statement_start = enclosing;
 }
 
 void CompileBlock(BlockKind kind, uint32_t slots, uint32_t column, uint8_t variant, BlockRoutine routine) {

@@ -63,6 +63,7 @@ struct NestBlock {
 };
 
 struct NestState {
+  uint32_t statement_start;  // source offset of the statement being compiled
   std::array<NestBlock, kMaxNestedBlocks> blocks;
   uint32_t block_count;
   std::array<uint32_t, kLabelSlots> labels;
