@@ -514,9 +514,10 @@ class Machine {
     Frame& frame = frames_.back();
     uint32_t frame_longs = entry >> 24;
     uint32_t arguments = (sp_ - frame.start - kFrameStart) / 4;
+    if (frame_longs < 4) Fail("a call to the method entry " + Hex(entry, 8) + ", which holds no frame");
     if (frame_longs < 4 + arguments)
       Fail("the call passes " + std::to_string(arguments) + " arguments to a method with room for " +
-           std::to_string(frame_longs < 4 ? 0 : frame_longs - 4));
+           std::to_string(frame_longs - 4));
     CheckRange(var, 0);
     frame.active = true;
     frame.return_pc = pc_;

@@ -17,7 +17,9 @@ namespace sim_support {
 struct Run {
   std::string compile_error;  // empty when the compile succeeded
   sim::RunOutcome outcome;
-  std::optional<builder::ErrorReport> error_place;  // where a failed run stopped
+  // Where a failed run stopped, when the failing bytecode's source is known.
+  std::string error_path;
+  uint32_t error_line = 0;
 };
 
 // One source, compiled in memory: fast enough for thousands of programs.
@@ -66,7 +68,12 @@ inline Run RunFiles(const std::map<std::string, std::string>& files, const std::
     return run;
   }
   run.outcome = sim::Run(data, settings);
-  if (run.outcome.end == sim::RunEnd::failed) run.error_place = sim::RunErrorReport(map, data, run.outcome);
+  if (run.outcome.end != sim::RunEnd::failed) return run;
+  if (std::optional<builder::ErrorReport> report = sim::RunErrorReport(map, data, run.outcome)) {
+    run.error_path = report->path;
+    run.error_line = 1;
+    for (uint32_t i = 0; i < report->error_start; ++i) run.error_line += report->source[i] == '\r';
+  }
   return run;
 }
 
