@@ -42,10 +42,15 @@ void RequireRegularFile(const struct stat& info, const std::string& path) {
 // Characters the load removes, other than the line feeds of line ends.
 bool IsDroppedControl(uint8_t c) { return c < 32 && c != kTab && c != kCr && c != kLf; }
 
+// A directory text as DirectoryOf gives it: "" is the current directory.
+std::unique_ptr<DIR, int (*)(DIR*)> OpenDirectory(const std::string& directory) {
+  return {opendir(directory.empty() ? "." : directory.c_str()), closedir};
+}
+
 // Smallest name wins, so the choice among several matches does not depend on
 // the directory's order.
 std::optional<std::string> FindCaseInsensitive(const std::string& directory, const std::string& name) {
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(directory.empty() ? "." : directory.c_str()), closedir);
+  std::unique_ptr<DIR, int (*)(DIR*)> dir = OpenDirectory(directory);
   if (!dir) return std::nullopt;
   std::optional<std::string> found;
   while (dirent* entry = readdir(dir.get())) {
@@ -103,7 +108,7 @@ pid_t TemporaryOwner(std::string_view name, const std::string& host) {
 // Removes what killed saves left in directory: this user's temporaries whose
 // process on this host no longer exists. A live process's file is never touched.
 void RemoveStaleTemporaries(const std::string& directory) {
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(directory.empty() ? "." : directory.c_str()), closedir);
+  std::unique_ptr<DIR, int (*)(DIR*)> dir = OpenDirectory(directory);
   if (!dir) return;
   const std::string host = HostName();
   while (dirent* entry = readdir(dir.get())) {
