@@ -298,10 +298,13 @@ class Vorn:
     MAIN_TITLE = "^Vorn - "
     DIALOG_TITLE = "^Vorn$"  # message boxes carry the application's title alone
 
-    def __init__(self, desktop, args=(), cwd=None, env=None):
+    def __init__(self, desktop, args=(), cwd=None, env=None, user=None):
+        """user: (uid, gid) to run as, for what only an ordinary user's rights show."""
         self.desktop = desktop
-        program = os.path.join(os.environ["VORN_BIN_DIR"], "vorn")
-        self.process = desktop.spawn([program, *args], "vorn", cwd=cwd, env=env)
+        program = [os.path.join(os.environ["VORN_BIN_DIR"], "vorn")]
+        if user and user != (os.geteuid(), os.getegid()):
+            program[:0] = ["setpriv", f"--reuid={user[0]}", f"--regid={user[1]}", "--clear-groups"]
+        self.process = desktop.spawn([*program, *args], "vorn", cwd=cwd, env=env)
         self.window = desktop.wait_window(self.MAIN_TITLE, self.process.pid)
         desktop.activate(self.window)
 
