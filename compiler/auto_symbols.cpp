@@ -499,6 +499,15 @@ BuiltinKind KindOf(const AutoSymbol& row) {
       return IsWordChar(static_cast<uint8_t>(row.name[0])) ? BuiltinKind::operator_word : BuiltinKind::operator_symbol;
     case type_block:
       return BuiltinKind::block;
+    case type_float:
+    case type_round:
+    case type_trunc:
+    case type_constant:
+    case type_string:
+    case type_math:
+    case type_i_value:
+    case type_i_statement:
+      return BuiltinKind::operation;
     case type_size:
       return BuiltinKind::size;
     case type_asm_dir:

@@ -85,7 +85,8 @@ enum class BuiltinKind : uint8_t {
   operator_word,    // AND OR XOR NOT
   block,            // CON VAR DAT OBJ PUB PRI DEV
   size,             // BYTE WORD LONG
-  keyword,          // statements and built-in operations
+  keyword,          // statements: IF, REPEAT, RETURN and the like
+  operation,        // built-in operations: FLOAT, STRING, SQRT, STRSIZE, BYTEMOVE and the like
   directive,        // ORG ORGH ORGF RES FIT
   condition,        // IF_...
   instruction,

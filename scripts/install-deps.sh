@@ -16,7 +16,13 @@ packages=(
   python3  # builder/data/interpreter_table.py, which the ROM tests run
   xvfb openbox xdotool xclip imagemagick x11-utils  # the desktop tests: X server, window manager, XTest, clipboard, screenshots
   nlohmann-json3-dev  # vorn-lsp's messages
+  neovim  # the editor tests: the Vim syntax file and the language server's client in headless Neovim
 )
+
+# The TextMate grammar test installs VS Code's tokenizer libraries with npm; a
+# Node.js that came from elsewhere is kept.
+command -v node >/dev/null || packages+=(nodejs)
+command -v npm >/dev/null || packages+=(npm)
 
 missing=()
 for p in "${packages[@]}"; do
