@@ -5,7 +5,7 @@
 include(GNUInstallDirs)
 
 set(VORN_PROGRAM_DIR lib/vorn)
-set(VORN_LINKED_PROGRAMS vorn vornc boardsim)
+set(VORN_LINKED_PROGRAMS vorn vornc boardsim vorn-lsp)
 # The package is "vorn", whatever the project is called.
 set(VORN_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/vorn)
 
@@ -46,14 +46,35 @@ foreach(program ${VORN_LINKED_PROGRAMS})
   install(FILES ${link_dir}/${program} DESTINATION ${CMAKE_INSTALL_BINDIR})
 endforeach()
 
-# Debian wants manual pages compressed.
-set(vornc_man_page ${CMAKE_BINARY_DIR}/vornc.1.gz)
-add_custom_command(OUTPUT ${vornc_man_page}
-  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/docs/vornc.1 ${CMAKE_BINARY_DIR}/vornc.1
-  COMMAND gzip -9nf ${CMAKE_BINARY_DIR}/vornc.1
-  DEPENDS ${CMAKE_SOURCE_DIR}/docs/vornc.1 VERBATIM)
-add_custom_target(vornc_man_page ALL DEPENDS ${vornc_man_page})
-install(FILES ${vornc_man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# Who answers for the package; the changelog names the same person.
+set(VORN_MAINTAINER "Vorn developers <vorn@example.org>" CACHE STRING "The Debian package's maintainer")
+
+# Debian wants manual pages and the changelog compressed, without time stamps.
+set(compressed_docs)
+foreach(program ${VORN_LINKED_PROGRAMS})
+  set(page ${CMAKE_BINARY_DIR}/man/${program}.1)
+  add_custom_command(OUTPUT ${page}.gz
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/docs/${program}.1 ${page}
+    COMMAND gzip -9nf ${page}
+    DEPENDS ${CMAKE_SOURCE_DIR}/docs/${program}.1 VERBATIM)
+  list(APPEND compressed_docs ${page}.gz)
+  install(FILES ${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endforeach()
+set(changelog ${CMAKE_BINARY_DIR}/changelog)
+configure_file(${CMAKE_SOURCE_DIR}/packaging/changelog.in ${changelog}.in @ONLY)
+add_custom_command(OUTPUT ${changelog}.gz
+  COMMAND ${CMAKE_COMMAND} -E copy ${changelog}.in ${changelog}
+  COMMAND gzip -9nf ${changelog}
+  DEPENDS ${changelog}.in VERBATIM)
+list(APPEND compressed_docs ${changelog}.gz)
+add_custom_target(compressed_docs ALL DEPENDS ${compressed_docs})
+install(FILES ${changelog}.gz packaging/copyright DESTINATION ${VORN_DOC_DIR})
+
+# The Vim files where Vim and Neovim look for them; the Lua module that starts the
+# language client is Neovim's alone.
+install(DIRECTORY ${CMAKE_BINARY_DIR}/editors/vim/ DESTINATION ${CMAKE_INSTALL_DATADIR}/nvim/site)
+install(DIRECTORY ${CMAKE_BINARY_DIR}/editors/vim/ DESTINATION ${CMAKE_INSTALL_DATADIR}/vim/vimfiles
+  PATTERN lua EXCLUDE)
 
 set(packaging_dir ${CMAKE_SOURCE_DIR}/packaging)
 install(FILES ${packaging_dir}/vorn.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
@@ -70,12 +91,14 @@ install(DIRECTORY examples DESTINATION ${VORN_DOC_DIR})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vorn)
-set(CPACK_PACKAGE_CONTACT "Vorn developers")
+set(CPACK_PACKAGE_CONTACT "${VORN_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Development environment for the Rotorix 2 microcontroller")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
- An editor, a compiler for Lumo and TWAM, and a serial loader that finds the
- board on COM1..COM9 and downloads programs into its RAM; vornc compiles and
- loads from the command line, boardsim simulates a board on a pseudo-terminal.")
+# The synopsis is the summary; the description only continues it.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "An editor, a compiler for Lumo and TWAM, and a serial loader that finds
+the board on COM1..COM9 and downloads programs into its RAM. vornc compiles
+and loads from the command line, boardsim simulates a board on a
+pseudo-terminal, and vorn-lsp serves VS Code, Vim and Neovim, whose syntax
+files come with the package.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)

@@ -12,7 +12,7 @@ packages=(
   poppler-utils  # the printing tests read the printed PDF files back
   clang libclang-rt-14-dev llvm  # the sanitizer suite and the fuzz targets
   dpkg-dev file  # the Debian package (cpack finds its dependencies with dpkg-shlibdeps)
-  desktop-file-utils shared-mime-info groff-base  # the package test checks its entry, MIME type, manual
+  desktop-file-utils shared-mime-info groff-base lintian  # the package test: entry, MIME type, manuals, Debian's checker
   python3  # builder/data/interpreter_table.py, which the ROM tests run
   xvfb openbox xdotool xclip imagemagick x11-utils  # the desktop tests: X server, window manager, XTest, clipboard, screenshots
   nlohmann-json3-dev  # vorn-lsp's messages

@@ -9,7 +9,7 @@ file(REMOVE_RECURSE ${WORK_DIR})
 run_expecting(0 install ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 
 set(programs ${prefix}/lib/vorn)
-foreach(program vorn vornc boardsim)
+foreach(program vorn vornc boardsim vorn-lsp)
   if(NOT IS_SYMLINK ${prefix}/bin/${program})
     message(FATAL_ERROR "${prefix}/bin/${program} is not a link")
   endif()
