@@ -299,7 +299,7 @@ void PlaceClockErrorExtent() {
 }
 
 Symbol FindNamedSymbol(const char* name) {
-  std::array<char, 32>& element_name = State().elements.element_name;
+  std::array<char, 32>& element_name = ElementName();
   std::memcpy(element_name.data(), name, std::strlen(name) + 1);
   return FindSymbol();
 }

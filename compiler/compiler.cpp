@@ -2,6 +2,7 @@
 #include "compiler/compiler.h"
 
 #include "compiler/error.h"
+#include "compiler/source_index.h"
 #include "compiler/state.h"
 
 namespace compiler {
@@ -25,7 +26,7 @@ void RunPass1() {
   ClearPubConList();
   data.ListLength = 0;
   data.DocLength = 0;
-  State().elements.doc_copy = false;
+  SetDocCopy(false);
   data.ObjLength = data.DatOnly ? 0 : 4;  // the first long is the body header
   SetOutput(data.ListBuffer, data.ListLimit);
   ScanDev();

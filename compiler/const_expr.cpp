@@ -441,7 +441,7 @@ ExpResult ResolveExp(uint8_t flags, bool integer_only) {
   x.exp_started = false;
   ParseLevel(kTopLevel);
   // Backing over the element that ended the expression leaves the reader at its end.
-  x.exp_span_finish = State().elements.element_position;
+  x.exp_span_finish = ReaderPosition();
   RestoreExpSpan();
   return {Pop(), x.exp_mode == ExpMode::floating};
 }

@@ -2,7 +2,6 @@
 // elements, one per call, and the parse operations built on it.
 #include "compiler/elements.h"
 
-#include <algorithm>
 #include <bit>
 #include <optional>
 
@@ -11,6 +10,7 @@
 #include "compiler/listing.h"
 #include "compiler/messages.h"
 #include "compiler/operators.h"
+#include "compiler/source_index.h"
 #include "compiler/state.h"
 #include "compiler/symbol_values.h"
 #include "compiler/symbols.h"
@@ -52,7 +52,7 @@ void Mark(uint32_t start, uint32_t finish) {
 
 Element Finish(uint32_t start, uint32_t finish, uint8_t type, uint32_t value = 0) {
   Mark(start, finish);
-  Reader().element_position = finish;
+  Reader().at.position = finish;
   return {type, value, false};
 }
 
@@ -63,53 +63,10 @@ Element EndOfSource(uint32_t pos) {
   return end;
 }
 
-SourceIndex& Index() { return Reader().source_index; }
-
-void MarkDocComment(uint32_t start) {
-  SourceIndex& index = Index();
-  if (!index.recording) return;
-  if (index.doc_comment_count == kMaxSourceMarks) {
-    index.overflow = true;
-    return;
-  }
-  index.doc_comments[index.doc_comment_count++] = start;
-}
-
-void MarkElement(uint32_t before, const Element& e) {
-  SourceIndex& index = Index();
-  if (index.mark_count == kMaxSourceMarks) {
-    index.overflow = true;
-    return;
-  }
-  index.marks[index.mark_count++] = {before, Data().ErrorStart, Data().ErrorFinish, e.type,
-                                     static_cast<uint8_t>(e.value)};
-}
-
-// Called after each element of a read that extends the first one.
-void ExtendIndex(uint32_t before, const Element& e) {
-  SourceIndex& index = Index();
-  index.recording = false;
-  if (e.type == type_block || e.type == type_file) MarkElement(before, e);
-  index.frontier = Reader().element_position;
-  index.frontier_string_state = Reader().string_state;
-  if (e.end_of_source) {
-    index.end_before = before;
-    index.end = Data().ErrorStart;
-    index.complete = true;
-  }
-}
-
-// A place to read again, with no saved element.
-ElementState::Saved SavedPlace(uint32_t position, uint8_t string_state) {
-  ElementState::Saved saved{};
-  saved.position = position;
-  saved.string_state = string_state;
-  return saved;
-}
-
+// Leaves the place of the read about to be skipped for BackElement.
 void SaveForBack() {
   ElementState& reader = Reader();
-  reader.back_ring[reader.back_index] = SavedPlace(reader.element_position, reader.string_state);
+  reader.back_ring[reader.back_index] = {reader.at, {}};
   reader.back_index = (reader.back_index + 1) % reader.back_ring.size();
 }
 
@@ -121,7 +78,7 @@ Element ReadLineComment(uint32_t start) {
   bool doc = At(pos) == '\'';
   if (doc) {
     Reader().doc_seen = true;
-    MarkDocComment(start);
+    IndexDocComment(start);
     ++pos;
   }
   for (; At(pos) != 0; ++pos) {
@@ -134,7 +91,7 @@ Element ReadLineComment(uint32_t start) {
 // Returns the position after the closing "}}"; single braces inside are text.
 uint32_t SkipDocBlock(uint32_t pos) {
   Reader().doc_seen = true;
-  MarkDocComment(pos);
+  IndexDocComment(pos);
   pos += 2;
   if (At(pos) == kCR) ++pos;
   for (;; ++pos) {
@@ -321,13 +278,13 @@ Element ReadStringChar(uint32_t start, uint32_t pos) {
   ++pos;
   bool last = At(pos) == '"';
   if (last) ++pos;
-  Reader().string_state = last ? 0 : 1;
+  Reader().at.string_state = last ? 0 : 1;
   return Finish(start, pos, type_con, c);
 }
 
 Element ContinueString(uint32_t pos) {
-  if (Reader().string_state == 2) return ReadStringChar(pos, pos);
-  Reader().string_state = 2;
+  if (Reader().at.string_state == 2) return ReadStringChar(pos, pos);
+  Reader().at.string_state = 2;
   return Finish(pos, pos, type_comma);
 }
 
@@ -397,16 +354,15 @@ void AppendFilenameChar(Filename& out) {
 // Every scan starts here; what earlier reads saved may belong to another text.
 void ResetElement() {
   ElementState& reader = Reader();
-  reader.element_position = 0;
-  reader.string_state = 0;
-  for (ElementState::Saved& slot : reader.back_ring) slot.replayable = false;
-  if (reader.source_index.source != Data().Source) ForgetSourceIndex();
+  reader.at = {0, 0};
+  for (BackSlot& slot : reader.back_ring) slot.reread.valid = false;
+  ForgetSourceIndexOfOtherText();
 }
 
 namespace {
 
 Element ReadElement(uint32_t pos) {
-  if (Reader().string_state != 0) return ContinueString(pos);
+  if (Reader().at.string_state != 0) return ContinueString(pos);
   for (;;) {
     uint8_t c = At(pos);
     if (c == 0) return EndOfSource(pos);
@@ -423,135 +379,118 @@ void SetElementName(const char* name) {
 }
 
 // Leaves the reader as a read of every element up to this mark would.
-Element JumpTo(const SourceMark& mark) {
+Element JumpTo(const NextMark& next) {
   static constexpr const char* kDesignatorNames[] = {"CON", "VAR", "DAT", "OBJ", "PUB", "PRI", "DEV"};
   ElementState& reader = Reader();
-  reader.element_position = mark.before;
-  reader.string_state = 0;
+  const SourceMark& mark = *next.mark;
+  if (next.doc_between) reader.doc_seen = true;
+  reader.at = {mark.before, 0};
   SaveForBack();
-  reader.element_position = mark.finish;
+  reader.at.position = mark.finish;
   Mark(mark.start, mark.finish);
+  if (mark.type == type_end) return {type_end, 0, true};
   SetElementName(mark.type == type_file ? "FILE" : kDesignatorNames[mark.value]);
   return {mark.type, mark.value, false};
 }
 
-Element JumpToEnd() {
-  const SourceIndex& index = Index();
-  Reader().element_position = index.end_before;
-  Reader().string_state = 0;
-  SaveForBack();
-  Reader().element_position = index.end;
-  Mark(index.end, index.end);
-  return {type_end, 0, true};
+// Copied documentation must be copied again, so the index is no help then.
+std::optional<NextMark> FindIndexed(std::optional<uint8_t> block) {
+  if (Reader().doc_copy) return std::nullopt;
+  return FindNextMark(Reader().at.position, block);
 }
 
-// The first mark at or after the reader that `wanted` accepts (null at the end
-// of the source), or nothing when the index cannot tell.
-template <typename Wanted>
-std::optional<const SourceMark*> FindIndexed(Wanted wanted) {
-  const SourceIndex& index = Index();
-  if (!index.complete || index.overflow || Reader().doc_copy) return std::nullopt;
-  uint32_t from = Reader().element_position;
-  auto first = index.marks.begin();
-  auto last = first + index.mark_count;
-  auto mark = std::lower_bound(first, last, from, [](const SourceMark& m, uint32_t pos) { return m.start < pos; });
-  mark = std::find_if(mark, last, wanted);
-  uint32_t until = mark == last ? index.end : mark->start;
-  auto docs = index.doc_comments.begin();
-  auto doc = std::lower_bound(docs, docs + index.doc_comment_count, from);
-  if (doc != docs + index.doc_comment_count && *doc < until) Reader().doc_seen = true;
-  return mark == last ? nullptr : &*mark;
-}
+bool SamePlace(SourcePlace a, SourcePlace b) { return a.position == b.position && a.string_state == b.string_state; }
 
-// Reading is a function of the place, the string state and the symbol table, so a
-// saved read of the same place can stand in for the scan. Copied documentation
-// must be copied again, so nothing is replayed while copying.
-bool CanReplay(const ElementState::Saved& slot, uint32_t pos) {
-  return slot.replayable && slot.position == pos && slot.string_state == Reader().string_state &&
-         slot.symbol_generation == State().symbols.generation && !Reader().doc_copy;
-}
-
-Element Replay(const ElementState::Saved& slot) {
+Element Replay(const RereadRecord& record) {
   ElementState& reader = Reader();
-  reader.element_position = slot.finish;
-  reader.string_state = slot.string_state_after;
-  if (slot.names_it) reader.element_name = slot.name;
-  if (slot.saw_doc) reader.doc_seen = true;
-  Mark(slot.start, slot.finish);
-  return slot.element;
+  reader.at = {record.finish, record.string_state_after};
+  if (record.names_it) reader.element_name = record.name;
+  if (record.saw_doc) reader.doc_seen = true;
+  Mark(record.start, record.finish);
+  return record.element;
 }
 
-Element ReadAndSave(ElementState::Saved& slot, uint32_t pos) {
+Element ReadAndKeep(BackSlot& slot) {
   ElementState& reader = Reader();
-  SourceIndex& index = Index();
-  slot.position = pos;
-  slot.string_state = reader.string_state;
-  slot.replayable = false;
+  SourcePlace from = reader.at;
+  slot.place = from;
+  RereadRecord& record = slot.reread;
+  record.valid = false;
   bool doc_seen_before = reader.doc_seen;
   reader.doc_seen = false;
   reader.name_written = false;
-  index.recording = !index.complete && pos == index.frontier && reader.string_state == index.frontier_string_state;
-  Element e = ReadElement(pos);
-  if (index.recording) ExtendIndex(pos, e);
-  slot.replayable = true;
-  slot.symbol_generation = State().symbols.generation;
-  slot.element = e;
-  slot.start = Data().ErrorStart;
-  slot.finish = reader.element_position;
-  slot.string_state_after = reader.string_state;
-  slot.names_it = reader.name_written;
-  if (slot.names_it) slot.name = reader.element_name;
-  slot.saw_doc = reader.doc_seen;
+  StartIndexedRead(from);
+  Element e = ReadElement(from.position);
+  FinishIndexedRead(from.position, e, Data().ErrorStart, Data().ErrorFinish, reader.at);
+  record.valid = true;
+  record.symbol_generation = State().symbols.generation;
+  record.element = e;
+  record.start = Data().ErrorStart;
+  record.finish = reader.at.position;
+  record.string_state_after = reader.at.string_state;
+  record.names_it = reader.name_written;
+  if (record.names_it) record.name = reader.element_name;
+  record.saw_doc = reader.doc_seen;
   reader.doc_seen = reader.doc_seen || doc_seen_before;
   return e;
 }
 
 }  // namespace
 
-void ForgetSourceIndex() {
-  SourceIndex& index = Index();
-  index.mark_count = 0;
-  index.doc_comment_count = 0;
-  index.frontier = 0;
-  index.frontier_string_state = 0;
-  index.complete = false;
-  index.overflow = false;
-  index.source = Data().Source;
-}
-
 Element GetElement() {
   ElementState& reader = Reader();
-  ElementState::Saved& slot = reader.back_ring[reader.back_index];
+  BackSlot& slot = reader.back_ring[reader.back_index];
   reader.back_index = (reader.back_index + 1) % reader.back_ring.size();
-  uint32_t pos = reader.element_position;
-  if (CanReplay(slot, pos)) return Replay(slot);
-  return ReadAndSave(slot, pos);
+  if (SamePlace(slot.place, reader.at) && CanReplay(slot.reread, State().symbols.generation, reader.doc_copy))
+    return Replay(slot.reread);
+  return ReadAndKeep(slot);
 }
 
 void BackElement() {
   ElementState& reader = Reader();
   reader.back_index = (reader.back_index + reader.back_ring.size() - 1) % reader.back_ring.size();
-  reader.element_position = reader.back_ring[reader.back_index].position;
-  reader.string_state = reader.back_ring[reader.back_index].string_state;
+  reader.at = reader.back_ring[reader.back_index].place;
 }
 
-void ComputeColumn() {
+SavedReader SaveReader() {
+  const ElementState& reader = Reader();
+  return {reader.at, reader.back_ring, reader.back_index, Data().ErrorStart, Data().ErrorFinish};
+}
+
+void RestoreReader(const SavedReader& saved) {
+  ElementState& reader = Reader();
+  reader.at = saved.at;
+  reader.back_ring = saved.back_ring;
+  reader.back_index = saved.back_index;
+  Mark(saved.error_start, saved.error_finish);
+}
+
+SourcePlace ReaderPlace() { return Reader().at; }
+
+uint32_t ReaderPosition() { return Reader().at.position; }
+
+void SeekReader(SourcePlace place) { Reader().at = place; }
+
+uint32_t ElementColumn() {
   uint32_t at = Data().ErrorStart;
   uint32_t line = at;
   while (line > 0 && At(line - 1) != kCR) --line;
   uint32_t count = 0;
   for (uint32_t pos = line; pos < at; ++pos) count = At(pos) == '\t' ? (count | 7) + 1 : count + 1;
-  Reader().element_column = count + 1;
+  return count + 1;
 }
 
+std::array<char, 32>& ElementName() { return Reader().element_name; }
+
+void SetDocCopy(bool copy) { Reader().doc_copy = copy; }
+
+void ClearDocSeen() { Reader().doc_seen = false; }
+
+bool DocSeen() { return Reader().doc_seen; }
+
 bool FindBlock(uint8_t block) {
-  auto wanted = [block](const SourceMark& m) { return m.type == type_block && m.value == block; };
-  if (std::optional<const SourceMark*> mark = FindIndexed(wanted)) {
-    if (!*mark) {
-      JumpToEnd();
-      return false;
-    }
-    JumpTo(**mark);
+  if (std::optional<NextMark> next = FindIndexed(block)) {
+    if (JumpTo(*next).end_of_source) return false;
   } else {
     for (;;) {
       Element e = GetElement();
@@ -559,14 +498,12 @@ bool FindBlock(uint8_t block) {
       if (e.type == type_block && e.value == block) break;
     }
   }
-  ComputeColumn();
-  if (Reader().element_column != 1) Raise(msg_block_designator_must_be_in_first_column);
+  if (ElementColumn() != 1) Raise(msg_block_designator_must_be_in_first_column);
   return true;
 }
 
 Element FindFileOrBlock() {
-  if (std::optional<const SourceMark*> mark = FindIndexed([](const SourceMark&) { return true; }))
-    return *mark ? JumpTo(**mark) : JumpToEnd();
+  if (std::optional<NextMark> next = FindIndexed(std::nullopt)) return JumpTo(*next);
   for (;;) {
     Element e = GetElement();
     if (e.end_of_source || e.type == type_block || e.type == type_file) return e;

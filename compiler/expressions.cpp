@@ -58,7 +58,7 @@ struct Deferred {
 };
 
 Deferred PassOverExpression() {
-  Deferred spot{true, MarkSource()};
+  Deferred spot{true, ReaderPlace()};
   DryCompileExpression();
   return spot;
 }
@@ -72,10 +72,10 @@ Deferred PassOverIndex() {
 
 void CompileDeferred(const Deferred& spot) {
   if (!spot.present) return;
-  SourcePlace back = MarkSource();
-  ReturnToSource(spot.mark);
+  SourcePlace back = ReaderPlace();
+  SeekReader(spot.mark);
   CompileExpression();
-  ReturnToSource(back);
+  SeekReader(back);
 }
 
 void CompileIndexExpression() {

@@ -115,11 +115,6 @@ uint32_t PubLineLength(Extent name) {
   return length;
 }
 
-void SeekElement(uint32_t position) {
-  State().elements.element_position = position;
-  State().elements.string_state = 0;
-}
-
 // Passes the blank and comment lines at the head; returns where the body starts.
 uint32_t SkipHeadLines() {
   Element element;
@@ -137,7 +132,7 @@ void WriteInterfaceHeader() {
 }
 
 void WriteInterfaceList(uint32_t body_start) {
-  SeekElement(body_start);
+  SeekReader({body_start, 0});
   while (FindBlock(block_pub)) WritePubLine(ReadMethodName());
 }
 
@@ -164,7 +159,7 @@ void WriteSizes() {
 
 // With doc_copy set, the comments after each PUB follow its heading.
 void WriteDetails(uint32_t body_start) {
-  SeekElement(body_start);
+  SeekReader({body_start, 0});
   while (FindBlock(block_pub)) {
     Extent name = ReadMethodName();
     OutCR();
@@ -229,18 +224,17 @@ void WriteListing() {
 }
 
 void WriteDocumentation() {
-  ElementState& reader = State().elements;
   ResetElement();
-  reader.doc_seen = false;
-  reader.doc_copy = true;
+  ClearDocSeen();
+  SetDocCopy(true);
   uint32_t body_start = SkipHeadLines();
-  if (reader.doc_seen) OutCR();
-  reader.doc_copy = false;
+  if (DocSeen()) OutCR();
+  SetDocCopy(false);
   WriteInterfaceHeader();
   WriteInterfaceList(body_start);
   WriteSizes();
-  reader.doc_copy = true;
-  if (reader.doc_seen) WriteDetails(body_start);
+  SetDocCopy(true);
+  if (DocSeen()) WriteDetails(body_start);
 }
 
 }  // namespace compiler

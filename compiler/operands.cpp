@@ -218,23 +218,13 @@ void CompileAddressAt(const Variable& v) {
   }
 }
 
-void GoTo(uint32_t position) { ReturnToSource({position, 0}); }
+void GoTo(uint32_t position) { SeekReader({position, 0}); }
 
 }  // namespace
 
-SourcePlace MarkSource() {
-  const ElementState& reader = State().elements;
-  return {reader.element_position, reader.string_state};
-}
-
-void ReturnToSource(SourcePlace mark) {
-  State().elements.element_position = mark.position;
-  State().elements.string_state = mark.string_state;
-}
-
 bool ScanVariable(const Element& first, Variable& out) {
   if (!Classify(first, out)) return false;
-  out.position = State().elements.element_position;
+  out.position = ReaderPosition();
   if (out.kind == VariableKind::memory) PassOverAddress();
   PassOverBrackets(out);
   return true;
@@ -247,19 +237,19 @@ Variable ExpectVariable(const Element& first) {
 }
 
 void CompileVariable(const Variable& v, Access access, uint8_t sub_operation) {
-  SourcePlace back = MarkSource();
+  SourcePlace back = ReaderPlace();
   GoTo(v.position);
   CompileAccessAt(v, Mode(access));
   if (access == Access::modify) EmitByte(sub_operation);
-  ReturnToSource(back);
+  SeekReader(back);
 }
 
 void CompileAddress(const Variable& v) {
   if (v.has_field) Raise(msg_bitfield_not_allowed_for_at);
-  SourcePlace back = MarkSource();
+  SourcePlace back = ReaderPlace();
   GoTo(v.position);
   CompileAddressAt(v);
-  ReturnToSource(back);
+  SeekReader(back);
 }
 
 void CompileConstant(uint32_t value) {

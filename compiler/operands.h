@@ -22,14 +22,6 @@ struct Variable {
   uint32_t position = 0;
 };
 
-// A place in the source to come back to.
-struct SourcePlace {
-  uint32_t position;
-  uint8_t string_state;
-};
-SourcePlace MarkSource();
-void ReturnToSource(SourcePlace mark);
-
 // Classifies the element just read and passes over its brackets; false when
 // it begins no variable.
 bool ScanVariable(const Element& first, Variable& out);

@@ -11,6 +11,8 @@
 #include "compiler/listing.h"
 #include "compiler/methods.h"
 #include "compiler/object.h"
+#include "compiler/settled_blocks.h"
+#include "compiler/source_index.h"
 #include "compiler/statements.h"
 #include "compiler/symbols.h"
 
@@ -18,6 +20,7 @@ namespace compiler {
 
 struct CompilerState {
   ElementState elements;
+  SourceIndex source_index;
   SymbolState symbols;
   ExprState expr;
   BlockState blocks;
@@ -27,6 +30,7 @@ struct CompilerState {
   MethodState methods;
   BytecodeState bytecode;
   NestState nest;
+  SettledCache settled;
 };
 
 // Defined once in compiler.cpp; inline accessors keep the reader's inner loops fast.

@@ -3,8 +3,6 @@
 // stops changing.
 #include "compiler/statements.h"
 
-#include <cstring>
-
 #include "compiler/bytecode.h"
 #include "compiler/compiler.h"
 #include "compiler/elements.h"
@@ -13,6 +11,7 @@
 #include "compiler/messages.h"
 #include "compiler/object.h"
 #include "compiler/operands.h"
+#include "compiler/settled_blocks.h"
 #include "compiler/state.h"
 #include "compiler/types.h"
 
@@ -28,10 +27,6 @@ constexpr uint32_t kMaxCases = 64;
 // A settling block needs only a few runs; one that keeps changing has label
 // addresses past the 17 bits that packed numbers hold.
 constexpr uint32_t kMaxSettleRuns = 256;
-// Below this end a block's first run gives every forward branch three bytes
-// wherever it starts, so code without label addresses settles to the same
-// bytes at any start.
-constexpr uint32_t kRelocatableEnd = 0x18000;
 
 // Labels of a REPEAT block.
 enum : uint32_t { label_next = 0, label_quit = 1, label_top = 2 };
@@ -43,11 +38,6 @@ constexpr uint32_t kCaseStackLongs = 2;
 constexpr uint32_t kRepeatFromStackLongs = 4;
 
 NestState& Nest() { return State().nest; }
-
-uint32_t ElementColumn() {
-  ComputeColumn();
-  return State().elements.element_column;
-}
 
 uint32_t BlockLabel(const NestBlock& block, uint32_t n) { return Nest().labels[block.first_slot + n]; }
 
@@ -70,12 +60,12 @@ void CloseBlock() {
 // Labels keep their values between runs, so forward branches use the
 // previous run's targets.
 void SettleBlock(BlockRoutine routine) {
-  SourcePlace start = MarkSource();
+  SourcePlace start = ReaderPlace();
   uint32_t start_length = Data().ObjLength;
   uint32_t previous_length = 0;
   for (uint32_t run = 0;; ++run) {
     if (run == kMaxSettleRuns) Raise(msg_object_exceeds_128k);
-    ReturnToSource(start);
+    SeekReader(start);
     Data().ObjLength = start_length;
     routine();
     if (Data().ObjLength == previous_length) return;
@@ -83,86 +73,10 @@ void SettleBlock(BlockRoutine routine) {
   }
 }
 
-// ---- replaying settled blocks
-
-void AddRead(BlockInputs& inputs, LabelRead read) {
-  for (uint32_t i = 0; i < inputs.read_count; ++i)
-    if (inputs.reads[i].slot == read.slot) return;
-  if (inputs.read_count == kMaxLabelReads) {
-    inputs.uncacheable = true;
-    return;
-  }
-  inputs.reads[inputs.read_count++] = read;
-}
-
-// The read is an input of every open block nested inside the label's owner.
-void RecordRead(LabelRead read) {
-  NestState& nest = Nest();
-  for (uint32_t i = 0; i < nest.block_count; ++i)
-    if (nest.blocks[i].first_slot > read.slot) AddRead(nest.blocks[i].inputs, read);
-}
-
 uint32_t OuterLabel(const NestBlock& block, uint32_t n) {
   uint32_t slot = block.first_slot + n;
-  RecordRead({slot, Nest().labels[slot]});
+  RecordLabelRead({slot, Nest().labels[slot]});
   return Nest().labels[slot];
-}
-
-SettledBlock& SettledEntry(uint32_t position) { return Nest().settled[position % kSettledCacheSlots]; }
-
-bool InputsMatch(const SettledBlock& entry, uint32_t start) {
-  if (entry.inputs.absolute || entry.inputs.read_count != 0) {
-    if (start != entry.start) return false;
-    for (uint32_t i = 0; i < entry.inputs.read_count; ++i)
-      if (Nest().labels[entry.inputs.reads[i].slot] != entry.inputs.reads[i].value) return false;
-    return true;
-  }
-  return entry.start + entry.length < kRelocatableEnd && start + entry.length < kRelocatableEnd;
-}
-
-ReaderPlace CurrentReaderPlace() {
-  const ElementState& reader = State().elements;
-  return {reader.element_position, reader.string_state, reader.back_ring,
-          reader.back_index,       Data().ErrorStart,   Data().ErrorFinish};
-}
-
-void RestoreReader(const ReaderPlace& place) {
-  ElementState& reader = State().elements;
-  reader.element_position = place.element_position;
-  reader.string_state = place.string_state;
-  reader.back_ring = place.back_ring;
-  reader.back_index = place.back_index;
-  Data().ErrorStart = place.error_start;
-  Data().ErrorFinish = place.error_finish;
-}
-
-bool ReplaySettled() {
-  uint32_t position = State().elements.element_position;
-  const SettledBlock& entry = SettledEntry(position);
-  uint32_t start = Data().ObjLength;
-  // Copied bytes would leave the source map without their places.
-  if (Data().ObjSource) return false;
-  if (entry.generation != Nest().generation || entry.position != position) return false;
-  if (!InputsMatch(entry, start) || entry.length > kObjCapacity - start) return false;
-  std::memcpy(&Data().Obj[start], &Nest().settled_bytes[entry.arena_offset], entry.length);
-  Data().ObjLength = start + entry.length;
-  RestoreReader(entry.reader_after);
-  for (uint32_t i = 0; i < entry.inputs.read_count; ++i) RecordRead(entry.inputs.reads[i]);
-  if (entry.inputs.absolute) MarkAbsolute();
-  return true;
-}
-
-void StoreSettled(uint32_t position, uint32_t start, const BlockInputs& inputs) {
-  NestState& nest = Nest();
-  uint32_t length = Data().ObjLength - start;
-  if (inputs.uncacheable || length > kSettledArenaSize) return;
-  if (length > kSettledArenaSize - nest.settled_fill) {
-    ++nest.generation;  // full: forget everything
-    nest.settled_fill = 0;
-  }
-  SettledEntry(position) = {nest.generation, position, start, length, nest.settled_fill, inputs, CurrentReaderPlace()};
-  std::memcpy(&nest.settled_bytes[nest.settled_fill], &Data().Obj[start], length);
-  nest.settled_fill += length;
 }
 
 // ---- IF
@@ -242,7 +156,7 @@ CaseTests CompileCaseTests(uint32_t case_column) {
     if (first.type == type_other) {
       tests.has_other = true;
       BackElement();
-      tests.other = MarkSource();
+      tests.other = ReaderPlace();
       GetElement();
     } else {
       if (++tests.items > kMaxCases) Raise(msg_limit_of_64_cases_exceeded);
@@ -256,7 +170,7 @@ CaseTests CompileCaseTests(uint32_t case_column) {
 }
 
 void CompileOtherBody(SourcePlace other) {
-  ReturnToSource(other);
+  SeekReader(other);
   GetElement();
   uint32_t column = ElementColumn();
   ExpectColon();
@@ -288,12 +202,12 @@ void CompileCaseRoutine() {
   CompileLabelAddress(LabelValue(label_end));
   CompileExpression();
   ExpectEnd();
-  SourcePlace items = MarkSource();
+  SourcePlace items = ReaderPlace();
   CaseTests tests = CompileCaseTests(column);
   if (tests.items == 0) Raise(msg_no_cases_encountered);
   if (tests.has_other) CompileOtherBody(tests.other);
   EmitByte(bc_case_done);
-  ReturnToSource(items);
+  SeekReader(items);
   CompileCaseBodies(column);
   SetLabel(label_end);
 }
@@ -379,10 +293,10 @@ void CompileFromLoop(const NestBlock& block) {
 // An expression ending the line is a count; anything after it makes it the
 // variable of REPEAT ... FROM.
 bool IsCountLoop() {
-  SourcePlace start = MarkSource();
+  SourcePlace start = ReaderPlace();
   DryCompileExpression();
   bool count = GetElement().type == type_end;
-  ReturnToSource(start);
+  SeekReader(start);
   return count;
 }
 
@@ -481,8 +395,7 @@ void CompileMethodBody() {
   NestState& nest = Nest();
   nest.block_count = 0;
   nest.slots_used = 0;
-  ++nest.generation;  // settled blocks of other methods do not apply
-  nest.settled_fill = 0;
+  ForgetSettledBlocks();
   nest.statement_start = Data().ErrorStart;  // the header: the closing RETURN belongs to it
   StringPoolBegin();
   CompileStatements(0);
@@ -512,7 +425,7 @@ void CompileStatements(uint32_t column) {
 
 void CompileBlock(BlockKind kind, uint32_t slots, uint32_t column, uint8_t variant, BlockRoutine routine) {
   if (ReplaySettled()) return;
-  uint32_t position = State().elements.element_position;
+  uint32_t position = ReaderPosition();
   uint32_t start = Data().ObjLength;
   OpenBlock(kind, slots, column, variant);
   SettleBlock(routine);
@@ -526,13 +439,5 @@ NestBlock& InnermostBlock() { return Nest().blocks[Nest().block_count - 1]; }
 void SetLabel(uint32_t n) { Nest().labels[InnermostBlock().first_slot + n] = Data().ObjLength; }
 
 uint32_t LabelValue(uint32_t n) { return BlockLabel(InnermostBlock(), n); }
-
-void MarkAbsolute() {
-  for (uint32_t i = 0; i < Nest().block_count; ++i) Nest().blocks[i].inputs.absolute = true;
-}
-
-void MarkUncacheable() {
-  for (uint32_t i = 0; i < Nest().block_count; ++i) Nest().blocks[i].inputs.uncacheable = true;
-}
 
 }  // namespace compiler

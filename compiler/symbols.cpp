@@ -1,11 +1,13 @@
 // The symbol table: packed entries back to back, first entry of a spelling
-// wins. A chained hash beside it answers lookups without walking the table.
+// wins. The hash index beside it answers lookups without walking the table.
 #include "compiler/symbols.h"
 
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
+#include <optional>
 
+#include "compiler/caches.h"
 #include "compiler/error.h"
 #include "compiler/messages.h"
 #include "compiler/state.h"
@@ -15,15 +17,10 @@ namespace compiler {
 namespace {
 
 constexpr uint32_t kMaxNameLength = 31;  // the header's 5-bit length field
-constexpr uint16_t kNoEntry = 0;         // bucket_head and entry_next hold entry number + 1
 
 SymbolState& Table() { return State().symbols; }
 
-// A name with its suffix bytes: its characters end at the first 0.
-struct Name {
-  const uint8_t* bytes;
-  uint32_t length;
-};
+using Name = SymbolName;
 
 // Names are short: a plain loop beats a library call on every lookup.
 Name NameIn(const std::array<char, 32>& buffer) {
@@ -33,23 +30,15 @@ Name NameIn(const std::array<char, 32>& buffer) {
   return {bytes, length};
 }
 
-Name NameAt(uint32_t offset) {
-  const uint8_t* entry = &Table().symbol_table[offset];
-  return {entry + 1, static_cast<uint32_t>(entry[0] & 0x1F)};
-}
-
-uint32_t Bucket(Name name) {
-  uint32_t hash = 2166136261u;  // FNV-1a
-  for (uint32_t i = 0; i < name.length; ++i) hash = (hash ^ name.bytes[i]) * 16777619u;
-  return hash & (kSymbolBuckets - 1);
-}
-
-bool SameName(Name a, Name b) { return a.length == b.length && std::memcmp(a.bytes, b.bytes, a.length) == 0; }
-
 uint32_t ValueByteCount(uint32_t value) {
   uint32_t count = 0;
   for (; value != 0; value >>= 8) ++count;
   return count;
+}
+
+uint32_t EntrySize(uint32_t offset) {
+  uint8_t header = Table().symbol_table[offset];
+  return 2 + (header & 0x1F) + (header >> 5);
 }
 
 Symbol SymbolAt(uint32_t offset) {
@@ -62,33 +51,15 @@ Symbol SymbolAt(uint32_t offset) {
   return {value_at[value_bytes], value};
 }
 
-// Offset of the first entry spelled so, or -1.
-int32_t IndexedOffset(Name name) {
-  const SymbolState& table = Table();
-  for (uint16_t entry = table.bucket_head[Bucket(name)]; entry != kNoEntry; entry = table.entry_next[entry - 1]) {
-    uint16_t offset = table.entry_offset[entry - 1];
-    if (SameName(NameAt(offset), name)) return offset;
-  }
-  return -1;
+// The first entry spelled so: the table walked from the start.
+std::optional<uint32_t> WalkedSymbol(Name name) {
+  for (uint32_t offset = 0; offset < Table().symbol_fill; offset += EntrySize(offset))
+    if (SameName(EntryName(offset), name)) return offset;
+  return std::nullopt;
 }
 
-// Later duplicates stay out of the index, so it always yields the first entry.
-void IndexEntry(uint32_t offset) {
-  SymbolState& table = Table();
-  Name name = NameAt(offset);
-  if (IndexedOffset(name) >= 0) return;
-  uint32_t bucket = Bucket(name);
-  uint32_t entry = table.indexed_count++;
-  table.entry_offset[entry] = static_cast<uint16_t>(offset);
-  table.entry_next[entry] = table.bucket_head[bucket];
-  table.bucket_head[bucket] = static_cast<uint16_t>(entry + 1);
-}
-
-// The newest indexed entry is always the head of its bucket's chain.
-void PopIndexedEntry() {
-  SymbolState& table = Table();
-  uint32_t entry = --table.indexed_count;
-  table.bucket_head[Bucket(NameAt(table.entry_offset[entry]))] = table.entry_next[entry];
+std::optional<uint32_t> SymbolOffset(Name name) {
+  return Caches().symbol_index ? IndexedSymbol(name) : WalkedSymbol(name);
 }
 
 void EnterAutoSymbol(const AutoSymbol& row) {
@@ -100,7 +71,7 @@ void EnterAutoSymbol(const AutoSymbol& row) {
 
 // Appends the suffix bytes and the terminator after a name of `length` characters.
 void AppendSuffix(uint32_t length, std::initializer_list<uint8_t> suffix) {
-  std::array<char, 32>& name = State().elements.element_name;
+  std::array<char, 32>& name = ElementName();
   for (uint8_t byte : suffix) name[length++] = static_cast<char>(byte);
   name[length] = 0;
 }
@@ -123,12 +94,11 @@ Symbol FindObjectConstant() {
 void LoadAutoSymbols() {
   SymbolState& table = Table();
   table.symbol_fill = 0;
-  table.indexed_count = 0;
-  table.bucket_head.fill(kNoEntry);
+  ClearSymbolIndex();
   for (const AutoSymbol& row : kAutoSymbols) EnterAutoSymbol(row);
 }
 
-void CopyName() { Table().symbol_name = State().elements.element_name; }
+void CopyName() { Table().symbol_name = ElementName(); }
 
 void EnterSymbol(uint8_t type, uint32_t value) {
   SymbolState& table = Table();
@@ -143,7 +113,7 @@ void EnterSymbol(uint8_t type, uint32_t value) {
   *entry = type;
   table.symbol_fill += 2 + name.length + value_bytes;
   ++table.generation;
-  IndexEntry(offset);
+  IndexSymbol(offset);
 }
 
 void EnterAndListSymbol(uint8_t type, uint32_t value) {
@@ -152,14 +122,14 @@ void EnterAndListSymbol(uint8_t type, uint32_t value) {
 }
 
 Symbol FindSymbol() {
-  int32_t offset = IndexedOffset(NameIn(State().elements.element_name));
-  if (offset < 0) return {type_undefined, 0};
-  return SymbolAt(offset);
+  std::optional<uint32_t> offset = SymbolOffset(NameIn(ElementName()));
+  if (!offset) return {type_undefined, 0};
+  return SymbolAt(*offset);
 }
 
 uint32_t ReadSymbolName() {
   GetElement();
-  Name name = NameIn(State().elements.element_name);
+  Name name = NameIn(ElementName());
   if (name.length == 0 || !IsWordChar(name.bytes[0])) return 0;
   return name.length;
 }
@@ -184,9 +154,14 @@ Symbol FindObjectSymbol(ObjectSymbolKind kind, uint32_t file_number) {
 
 void SetSymbolFill(uint32_t fill) {
   SymbolState& table = Table();
-  while (table.indexed_count > 0 && table.entry_offset[table.indexed_count - 1] >= fill) PopIndexedEntry();
+  UnindexFrom(fill);
   table.symbol_fill = fill;
   ++table.generation;
+}
+
+SymbolName EntryName(uint32_t offset) {
+  const uint8_t* entry = &Table().symbol_table[offset];
+  return {entry + 1, static_cast<uint32_t>(entry[0] & 0x1F)};
 }
 
 }  // namespace compiler

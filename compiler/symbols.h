@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "compiler/compiler.h"
+#include "compiler/symbol_index.h"
 
 namespace compiler {
 
@@ -26,20 +27,12 @@ struct AutoSymbol {
 };
 extern const std::array<AutoSymbol, kAutoSymbolCount> kAutoSymbols;
 
-// Index over the entries so that lookup does not walk the whole table; it only
-// ever holds the first entry of each spelling, so results are those of the walk.
-inline constexpr uint32_t kSymbolBuckets = 16384;
-inline constexpr uint32_t kMaxSymbolEntries = kSymbolTableSize / 3;
-
 struct SymbolState {
   std::array<uint8_t, kSymbolTableSize> symbol_table;
   uint32_t symbol_fill;
   std::array<char, 32> symbol_name;
-  std::array<uint16_t, kSymbolBuckets> bucket_head;  // entry number + 1, 0 = empty
-  std::array<uint16_t, kMaxSymbolEntries> entry_next;
-  std::array<uint16_t, kMaxSymbolEntries> entry_offset;
-  uint32_t indexed_count;  // entries in the index, in the order entered
-  uint32_t generation;     // changes whenever an entry is entered or released
+  SymbolIndex index;
+  uint32_t generation;  // changes whenever an entry is entered or released
 };
 
 enum class ObjectSymbolKind { method, constant };
@@ -55,5 +48,7 @@ Symbol FindLocalLabel();
 Symbol FindObjectSymbol(ObjectSymbolKind kind, uint32_t file_number);
 // Cuts the table back to fill bytes (releases a method's locals).
 void SetSymbolFill(uint32_t fill);
+// The name of the entry at `offset`.
+SymbolName EntryName(uint32_t offset);
 
 }  // namespace compiler

@@ -66,7 +66,7 @@ class Reader {
     Data().Source = bytes_.get();
     LoadAutoSymbols();
     ResetElement();
-    State().elements.doc_copy = false;
+    SetDocCopy(false);
   }
 
   std::string Marked() const {
@@ -227,7 +227,7 @@ TEST(ElementReader, EndOfSourceIsReturnedOnEveryFurtherRead) {
     Element e = GetElement();
     EXPECT_TRUE(e.end_of_source);
     EXPECT_EQ(e.type, type_end);
-    EXPECT_EQ(State().elements.element_position, 1u);
+    EXPECT_EQ(ReaderPosition(), 1u);
   }
 }
 
@@ -256,16 +256,15 @@ TEST(ElementReader, ArbitraryBytesGiveAnElementOrAnError) {
   }
 }
 
-TEST(ElementReader, ComputeColumnCountsTabsToMultiplesOfEight) {
+TEST(ElementReader, ElementColumnCountsTabsToMultiplesOfEight) {
   const std::pair<std::string, uint32_t> cases[] = {{"x", 1},     {"  x", 3},          {"\tx", 9},
                                                     {"ab\tx", 9}, {"abcdefgh\tx", 17}, {"q\n\t x", 10}};
   for (const auto& [source, column] : cases) {
     Reader reader(source);
     Element e;
     do e = GetElement();
-    while (e.type != type_undefined || State().elements.element_name[0] != 'X');
-    ComputeColumn();
-    EXPECT_EQ(State().elements.element_column, column) << source;
+    while (e.type != type_undefined || ElementName()[0] != 'X');
+    EXPECT_EQ(ElementColumn(), column) << source;
   }
 }
 
@@ -369,18 +368,18 @@ TEST(ElementReader, DocumentationCommentsAreCopiedOnlyWhileDocCopyIsSet) {
   std::vector<uint8_t> out(100);
   Reader reader("'' one\n{{\ntwo {x}\n}}{{three}}' four\nz");
   SetOutput(out.data(), out.size());
-  State().elements.doc_copy = true;
-  State().elements.doc_seen = false;
+  SetDocCopy(true);
+  ClearDocSeen();
   EXPECT_EQ(reader.ReadAll(), "end end undefined");
   EXPECT_EQ(std::string(out.begin(), out.begin() + State().output.out_length), " one\rtwo {x}\rthree");
-  EXPECT_TRUE(State().elements.doc_seen);
+  EXPECT_TRUE(DocSeen());
 
   Reader quiet("''x\n");
   SetOutput(out.data(), out.size());
-  State().elements.doc_seen = false;
+  ClearDocSeen();
   EXPECT_EQ(quiet.ReadAll(), "end");
   EXPECT_EQ(State().output.out_length, 0u);
-  EXPECT_TRUE(State().elements.doc_seen);
+  EXPECT_TRUE(DocSeen());
 }
 
 }  // namespace

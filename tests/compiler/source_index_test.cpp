@@ -33,11 +33,11 @@ class Skipper {
     Data().Source = reinterpret_cast<const uint8_t*>(text_.c_str());
     LoadAutoSymbols();
     ForgetSourceIndex();
-    State().elements.doc_copy = false;
+    SetDocCopy(false);
   }
 
   // The long way: the index is never complete.
-  void ReadEveryElement() { State().elements.source_index.overflow = true; }
+  void ReadEveryElement() { State().source_index.overflow = true; }
 
   void ReadThroughOnce() {
     ResetElement();
@@ -48,7 +48,7 @@ class Skipper {
   template <typename Skip>
   std::vector<Landing> Landings(Skip skip) {
     ResetElement();
-    State().elements.doc_seen = false;
+    ClearDocSeen();
     std::vector<Landing> landings;
     for (int guard = 0; guard < 100; ++guard) {
       Landing landing;
@@ -60,8 +60,8 @@ class Skipper {
       CompilerData& data = Data();
       landing.start = data.ErrorStart;
       landing.finish = data.ErrorFinish;
-      landing.position = State().elements.element_position;
-      landing.doc_seen = State().elements.doc_seen;
+      landing.position = ReaderPosition();
+      landing.doc_seen = DocSeen();
       if (landing.found && landing.error.empty()) {
         BackElement();
         landing.back_type = GetElement().type;

@@ -20,7 +20,7 @@ void SetName(std::array<char, 32>& buffer, const std::string& name) {
 }
 
 Symbol Lookup(const std::string& name) {
-  SetName(State().elements.element_name, name);
+  SetName(ElementName(), name);
   return FindSymbol();
 }
 
@@ -252,7 +252,7 @@ TEST_F(SymbolTable, LocalLabelsOfTheSameSpellingDifferByScope) {
   Source first(":loop");
   GetElement();
   ASSERT_EQ(FindLocalLabel().type, type_undefined);
-  EXPECT_EQ(std::string(State().elements.element_name.data()), "LOOP\x01\x01");
+  EXPECT_EQ(std::string(ElementName().data()), "LOOP\x01\x01");
   CopyName();
   EnterSymbol(type_dat_long, 7);
 

@@ -1,0 +1,37 @@
+// The replay of a re-read element.
+//
+// Invariant: reading is a function of the place it starts at (position and
+// string state), of the symbol table names are looked up in, and of whether
+// documentation comments are copied. A record that a complete read from a place
+// left, under the same table generation and while nothing is copied, gives
+// exactly what reading that place again would give: the element, its extent,
+// the place after it, the name it wrote (if it wrote one) and whether it passed
+// a documentation comment. Copied documentation must be copied again, so
+// nothing is replayed while copying; a read that failed leaves no record.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "compiler/caches.h"
+#include "compiler/element.h"
+
+namespace compiler {
+
+struct RereadRecord {
+  bool valid;
+  uint32_t symbol_generation;  // the table the element was looked up in
+  Element element;
+  uint32_t start;
+  uint32_t finish;
+  uint8_t string_state_after;
+  bool names_it;  // the read left a name or operator in the element name
+  bool saw_doc;
+  std::array<char, 32> name;
+};
+
+inline bool CanReplay(const RereadRecord& record, uint32_t symbol_generation, bool doc_copy) {
+  return Caches().reread && record.valid && record.symbol_generation == symbol_generation && !doc_copy;
+}
+
+}  // namespace compiler
