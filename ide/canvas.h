@@ -39,6 +39,9 @@ class Canvas {
   virtual void Line(SystemColor color, Point from, Point to) = 0;
   // Inverts the pixels of column x from y1 up to, not including, y2.
   virtual void InvertLine(int x, int y1, int y2) = 0;
+  // Moves the pixels inside area dy pixels down (up when negative); those moved out
+  // of it are lost, and those it uncovers are left for the caller to paint.
+  virtual void ScrollRect(const Rect& area, int dy) = 0;
 };
 
 }  // namespace ide

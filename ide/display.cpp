@@ -1,5 +1,7 @@
 // The display: layout, rows of cells compared with what the screen shows so that
 // only changed rows are painted, runs of equal attribute, the frame and the caret.
+// When the view moves, what is already drawn is moved along with the stored rows,
+// so that only the rows coming into view are painted.
 #include <algorithm>
 #include <cstring>
 
@@ -11,6 +13,8 @@ namespace {
 constexpr int kCaretVisibleBit = 4;
 constexpr int kCaretPhase = 4;
 constexpr uint16_t kSelected = 1;
+// No character makes this cell: a stored row holding it is painted whatever it is to show.
+constexpr uint16_t kNoCell = 0xFFFF;
 
 struct AttributeColors {
   SystemColor background;
@@ -52,7 +56,8 @@ void TEditorForm::ResizeDisplay() {
   visible_rows = (text_area.bottom - text_area.top - top_margin) / char_height;
   cells_per_row = (visible_columns & ~1) + 2;
   drawn_rows = visible_rows + 1;
-  cells.assign(static_cast<size_t>(drawn_rows + 1) * cells_per_row, 0);
+  cells.assign(static_cast<size_t>(drawn_rows) * cells_per_row, 0);
+  next_cells.assign(cells.size(), 0);
   visible_rows = std::max(visible_rows, 1);
   full_redraw = true;
   ShowCursor();
@@ -67,6 +72,7 @@ void TEditorForm::Refresh(Redraw what) {
 void TEditorForm::ShowCursor() {
   if (!display_enabled) return;
   ScrollToCursor();
+  if (painting_deferred) return;
   if (full_redraw) DrawFrame();
   PaintRows();
   ToggleCursor();
@@ -113,10 +119,12 @@ void TEditorForm::PaintRows() {
     selection_start = std::min(cursor, mark);
     selection_end = std::max(cursor, mark);
   }
-  canvas.SetFont(font_name, font_size, true);
   uint32_t position = first_line;
+  for (int row = 0; row < drawn_rows; ++row) MakeDisplayLine(NextRow(row), position, selection_start, selection_end);
+  // A caret still on the screen would move with the pixels.
+  if (!full_redraw && !caret_enabled) ScrollStoredRows(BestRowShift());
+  canvas.SetFont(font_name, font_size, true);
   for (int row = 0; row < drawn_rows; ++row) {
-    MakeDisplayLine(position, selection_start, selection_end);
     if (!DisplayLineChanged(row) && !full_redraw) continue;
     int cell = 0;
     while (cell < cells_per_row) {
@@ -130,8 +138,57 @@ void TEditorForm::PaintRows() {
   }
 }
 
-void TEditorForm::MakeDisplayLine(uint32_t& position, uint32_t selection_start, uint32_t selection_end) {
-  uint16_t* row = cells.data();
+// A stored row whose pixels were moved in from row source shows its row exactly when
+// source was drawn whole: the last drawn row is cut off by the area's bottom. The top
+// row also paints the top margin, which no other row's pixels hold.
+bool TEditorForm::RowSurvivesShift(int row, int shift) const {
+  int source = row + shift;
+  return row > 0 && source >= 0 && source < drawn_rows - 1;
+}
+
+// How many rows the stored rows are best moved up (negative: down) so that most rows
+// show what they are to show; 0 when moving keeps no more rows than staying.
+int TEditorForm::BestRowShift() const {
+  auto row_hashes = [&](const std::vector<uint16_t>& rows) {
+    std::vector<uint64_t> hashes(drawn_rows);
+    for (int row = 0; row < drawn_rows; ++row) {
+      uint64_t hash = 14695981039346656037u;  // FNV-1a
+      for (int i = 0; i < cells_per_row; ++i)
+        hash = (hash ^ rows[static_cast<size_t>(row) * cells_per_row + i]) * 1099511628211u;
+      hashes[row] = hash;
+    }
+    return hashes;
+  };
+  std::vector<uint64_t> shown = row_hashes(cells), wanted = row_hashes(next_cells);
+  auto kept = [&](int shift) {
+    int count = 0;
+    for (int row = 0; row < drawn_rows; ++row)
+      if ((shift == 0 || RowSurvivesShift(row, shift)) && wanted[row] == shown[row + shift]) ++count;
+    return count;
+  };
+  int best = 0, best_kept = kept(0);
+  for (int shift = 2 - drawn_rows; shift < drawn_rows - 1; ++shift) {
+    if (shift == 0) continue;
+    int count = kept(shift);
+    if (count > best_kept) best = shift, best_kept = count;
+  }
+  return best;
+}
+
+// Moves the stored rows and their pixels up by shift rows; the rows that no longer
+// show their cells are marked with a cell no text makes, so they are painted.
+void TEditorForm::ScrollStoredRows(int shift) {
+  if (shift == 0) return;
+  const Rect& a = text_area;
+  canvas.ScrollRect({a.left, a.top + top_margin, a.right, a.bottom}, -shift * char_height);
+  std::vector<uint16_t> moved(cells.size(), kNoCell);
+  for (int row = 0; row < drawn_rows; ++row)
+    if (RowSurvivesShift(row, shift))
+      std::copy_n(StoredRow(row + shift), cells_per_row, moved.data() + static_cast<size_t>(row) * cells_per_row);
+  cells.swap(moved);
+}
+
+void TEditorForm::MakeDisplayLine(uint16_t* row, uint32_t& position, uint32_t selection_start, uint32_t selection_end) {
   std::fill(row, row + cells_per_row, 0);
   const uint32_t length = text.Length();
   int column = 0;
@@ -164,13 +221,13 @@ void TEditorForm::MakeDisplayLine(uint32_t& position, uint32_t selection_start, 
 
 bool TEditorForm::DisplayLineChanged(int row) {
   size_t bytes = static_cast<size_t>(cells_per_row) * sizeof(uint16_t);
-  if (std::memcmp(cells.data(), StoredRow(row), bytes) == 0) return false;
-  std::memcpy(StoredRow(row), cells.data(), bytes);
+  if (std::memcmp(NextRow(row), StoredRow(row), bytes) == 0) return false;
+  std::memcpy(StoredRow(row), NextRow(row), bytes);
   return true;
 }
 
 TEditorForm::Run TEditorForm::MakeTextRect(int row, int& start_cell) const {
-  const uint16_t* cell = cells.data() + static_cast<size_t>(row + 1) * cells_per_row;
+  const uint16_t* cell = cells.data() + static_cast<size_t>(row) * cells_per_row;
   Run run;
   run.attribute = static_cast<uint8_t>(cell[start_cell] >> 8);
   int s = start_cell;

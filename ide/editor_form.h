@@ -201,12 +201,15 @@ class TEditorForm : public builder::TextBuffer, public builder::ErrorReporter {
   int visible_rows = 0;
   int cells_per_row = 0;
   int drawn_rows = 0;
-  std::vector<uint16_t> cells;  // the scratch row, then one stored row per drawn row
+  std::vector<uint16_t> cells;       // one stored row per drawn row: what the screen shows
+  std::vector<uint16_t> next_cells;  // the rows as they are to be shown
   uint32_t first_line = 0;
   int cursor_row = 0;
   int cursor_column = 0;
   bool display_enabled = true;
   bool full_redraw = false;
+  // While set, ShowCursor moves the view but paints nothing: a later ShowCursor will.
+  bool painting_deferred = false;
   uint32_t caret_counter = 0;
   bool caret_enabled = false;
   std::array<uint32_t, 3> click_times{};
@@ -275,10 +278,14 @@ class TEditorForm : public builder::TextBuffer, public builder::ErrorReporter {
   void ScrollToCursor();
   void DrawFrame();
   void PaintRows();
-  void MakeDisplayLine(uint32_t& position, uint32_t selection_start, uint32_t selection_end);
+  void MakeDisplayLine(uint16_t* row, uint32_t& position, uint32_t selection_start, uint32_t selection_end);
   bool DisplayLineChanged(int row);
   Run MakeTextRect(int row, int& start_cell) const;
-  uint16_t* StoredRow(int row) { return cells.data() + static_cast<size_t>(row + 1) * cells_per_row; }
+  bool RowSurvivesShift(int row, int shift) const;
+  int BestRowShift() const;
+  void ScrollStoredRows(int shift);
+  uint16_t* StoredRow(int row) { return cells.data() + static_cast<size_t>(row) * cells_per_row; }
+  uint16_t* NextRow(int row) { return next_cells.data() + static_cast<size_t>(row) * cells_per_row; }
   MouseCell MouseInColumns(int x) const;
   MouseCell MouseInRows(int y) const;
   void PlaceCursorAt(const MouseCell& column, const MouseCell& row);

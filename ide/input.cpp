@@ -287,7 +287,11 @@ void TEditorForm::FormMouseUp(MouseButton button) {
 void TEditorForm::FormMouseWheel(int delta) {
   int key = delta > 0 ? key_up : key_down;
   int repeats = visible_rows / kWheelRowsDivisor + 1;
-  for (int i = 0; i < repeats; ++i) FormKeyDown(key, shift_none);
+  // Only the last step is ever seen: the earlier ones move the view without painting.
+  for (int i = 0; i < repeats; ++i) {
+    painting_deferred = i + 1 < repeats;
+    FormKeyDown(key, shift_none);
+  }
 }
 
 }  // namespace ide

@@ -1,10 +1,15 @@
 // The editor's canvas on a QImage that stands for the window's client area, so the
 // editor can draw at any time, not only inside paint events, and invert its caret.
+// One painter serves all drawing until the image is next read.
 #pragma once
 
 #include <QFont>
 #include <QImage>
+#include <QPainter>
+#include <QRawFont>
 #include <QWidget>
+#include <array>
+#include <optional>
 
 #include "ide/canvas.h"
 
@@ -14,7 +19,11 @@ class QtCanvas : public ide::Canvas {
  public:
   explicit QtCanvas(QWidget& target) : target_(target) {}
 
-  const QImage& Image() const { return image_; }
+  // The client area with all drawing done.
+  const QImage& Image() {
+    painter_.reset();
+    return image_;
+  }
   // A new, blank client area of this size.
   void Resize(QSize size);
 
@@ -25,11 +34,23 @@ class QtCanvas : public ide::Canvas {
   void TextRect(const ide::Rect& clip, int x, int y, std::string_view text) override;
   void Line(ide::SystemColor color, ide::Point from, ide::Point to) override;
   void InvertLine(int x, int y1, int y2) override;
+  void ScrollRect(const ide::Rect& area, int dy) override;
 
  private:
+  QPainter& Painter();
+  bool DrawGlyphs(QPainter& painter, int x, int y, std::string_view text);
+
   QWidget& target_;
   QImage image_;
+  std::optional<QPainter> painter_;
   QFont font_;
+  int ascent_ = 0;
+  QRawFont raw_font_;
+  std::array<quint32, 256> glyphs_{};  // 0: drawn by the text engine
+  std::array<qreal, 256> advances_{};
+  std::string font_name_;
+  int font_size_ = 0;
+  bool font_bold_ = false;
   ide::SystemColor brush_ = ide::SystemColor::window;
   ide::SystemColor text_color_ = ide::SystemColor::window_text;
 };

@@ -8,7 +8,7 @@ using ide::SystemColor;
 // The cells a stored row shows, as text; '~' for a selected cell, '.' for an empty one.
 std::string RowCells(ide::TEditorForm& form, int row) {
   std::string cells;
-  const uint16_t* cell = form.cells.data() + static_cast<size_t>(row + 1) * form.cells_per_row;
+  const uint16_t* cell = form.cells.data() + static_cast<size_t>(row) * form.cells_per_row;
   for (int i = 0; i < form.cells_per_row; ++i) {
     char c = static_cast<char>(cell[i] & 0xFF);
     cells += (cell[i] >> 8) ? '~' : c == 0 ? '.' : c;
@@ -79,17 +79,17 @@ TEST_F(EditorTest, OnlyChangedRowsArePainted) {
 
 TEST_F(EditorTest, TheCaretBlinksAndIsRemovedExactlyOnce) {
   SetText("abc", 1);
-  EXPECT_FALSE(canvas.inverted.empty());
+  EXPECT_TRUE(canvas.AnyInverted());
   for (int tick = 0; tick < 4; ++tick) form.CursorTimerTick();
-  EXPECT_TRUE(canvas.inverted.empty());  // 500 ms hidden
+  EXPECT_FALSE(canvas.AnyInverted());  // 500 ms hidden
   for (int tick = 0; tick < 4; ++tick) form.CursorTimerTick();
-  EXPECT_FALSE(canvas.inverted.empty());
+  EXPECT_TRUE(canvas.AnyInverted());
   form.HideCursor();
   form.HideCursor();
-  EXPECT_TRUE(canvas.inverted.empty());
+  EXPECT_FALSE(canvas.AnyInverted());
   form.CursorTimerTick();
   form.ShowCursor();
-  EXPECT_FALSE(canvas.inverted.empty());
+  EXPECT_TRUE(canvas.AnyInverted());
   EXPECT_TRUE(platform.cursor_timer);
 }
 
@@ -177,6 +177,65 @@ TEST_F(EditorTest, TheWheelMovesTheCursorByRowsDivEightPlusOne) {
   EXPECT_EQ(form.cursor, 8u);
   form.FormMouseWheel(120);
   EXPECT_EQ(form.cursor, 0u);
+}
+
+// Numbered lines, some longer than the window is wide.
+std::string Lines(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += "line " + std::to_string(i) + (i % 3 ? "\n" : " and more than fits\n");
+  return text;
+}
+
+TEST_F(EditorTest, ScrollingMovesWhatIsDrawnAndPaintsOnlyTheRowsComingIntoView) {
+  SetText(Lines(40), 0);
+  Key(ide::key_next);  // the cursor on the bottom row
+  struct Step {
+    const char* what;
+    int key;
+    ide::ShiftState shift;
+    std::set<int> painted;  // the top row also paints the top margin
+  } steps[] = {
+      {"Down at the bottom", ide::key_down, ide::shift_none, {0, 4, 5}},
+      {"Shift+Down at the bottom", ide::key_down, ide::shift_shift, {0, 3, 4, 5}},
+      {"Up inside, ending the selection", ide::key_up, ide::shift_none, {3}},
+      {"Page Up to the top row", ide::key_prior, ide::shift_none, {}},
+      {"Up above the top", ide::key_up, ide::shift_none, {0}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    canvas.Clear();
+    Key(step.key, step.shift);
+    EXPECT_EQ(canvas.PaintedRows(form), step.painted);
+    ExpectScreenAsRepainted(form, canvas);
+  }
+  Key(ide::key_next);
+  canvas.Clear();
+  Key(ide::key_next);  // a page of new rows: nothing to move
+  EXPECT_EQ(canvas.scrolls, 0);
+  EXPECT_EQ(canvas.PaintedRows(form).size(), 6u);
+  ExpectScreenAsRepainted(form, canvas);
+}
+
+TEST_F(EditorTest, AWheelNotchMovesTheScreenOnceHorizontalScrollStillRepaints) {
+  SetText(Lines(80), 0);
+  form.FormResize(ClientWidth(10), ClientHeight(24));
+  Key(ide::key_next);
+  canvas.Clear();
+  form.FormMouseWheel(-120);  // four lines down
+  EXPECT_EQ(canvas.scrolls, 1);
+  EXPECT_EQ(canvas.PaintedRows(form), std::set<int>({0, 20, 21, 22, 23, 24}));
+  ExpectScreenAsRepainted(form, canvas);
+  // The same four lines key by key leave the same screen.
+  const std::vector<Pixel> by_wheel = canvas.pixels;
+  form.FormMouseWheel(120);
+  for (int i = 0; i < 4; ++i) Key(ide::key_down);
+  EXPECT_TRUE(canvas.pixels == by_wheel);
+  // Down to a long line past the right edge: every row moves sideways.
+  canvas.Clear();
+  Key(ide::key_end);
+  ASSERT_GT(form.horizontal_scroll, 0);
+  EXPECT_EQ(canvas.scrolls, 0);
+  ExpectScreenAsRepainted(form, canvas);
 }
 
 }  // namespace

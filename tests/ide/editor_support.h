@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +27,19 @@ struct TextCall {
   ide::SystemColor brush;
 };
 
+// What a pixel of the recording canvas shows: the colour it was filled or drawn with,
+// the glyph over it (its character and the pixel's place in it), whether it is inverted.
+struct Pixel {
+  int8_t colour = kBlank;
+  int8_t text_colour = kBlank;
+  bool inverted = false;
+  uint32_t glyph = 0;
+  bool operator==(const Pixel&) const = default;
+
+  static constexpr int8_t kBlank = -1;
+  static constexpr int8_t kUncovered = -2;  // left by a scroll for the editor to paint
+};
+
 class RecordingCanvas : public ide::Canvas {
  public:
   void SetFont(const std::string&, int size, bool) override { font_size = size; }
@@ -33,24 +47,47 @@ class RecordingCanvas : public ide::Canvas {
     return {static_cast<int>(text.size()) * kCharWidth * font_size / 10, kCharHeight * font_size / 10};
   }
   void SetBrushColor(ide::SystemColor color) override { brush = color; }
-  void SetTextColor(ide::SystemColor) override {}
+  void SetTextColor(ide::SystemColor color) override { text_colour = color; }
   void TextRect(const ide::Rect& clip, int x, int y, std::string_view text) override {
     texts.push_back({clip, x, y, std::string(text), brush});
-    // Painting over the caret removes it.
-    std::erase_if(inverted, [&](const std::pair<int, int>& pixel) {
-      return pixel.first >= clip.left && pixel.first < clip.right && pixel.second >= clip.top &&
-             pixel.second < clip.bottom;
-    });
+    const ide::TextSize extent = TextExtent("X");
+    const ide::TextSize cell{std::max(extent.width, 1), std::max(extent.height, 1)};
+    for (int py = std::max(clip.top, 0); py < clip.bottom; ++py)
+      for (int px = std::max(clip.left, 0); px < clip.right; ++px) {
+        int index = (px - x) / cell.width;
+        bool in_glyph = px >= x && py >= y && py < y + cell.height && index < static_cast<int>(text.size());
+        uint32_t glyph = in_glyph ? static_cast<uint8_t>(text[index]) << 16 | (px - x) % cell.width << 8 | (py - y) : 0;
+        At(px, py) = {static_cast<int8_t>(brush), static_cast<int8_t>(text_colour), false, glyph};
+      }
   }
-  void Line(ide::SystemColor, ide::Point, ide::Point) override { ++lines; }
-  // The pixels inverted an odd number of times show the caret.
+  void Line(ide::SystemColor colour, ide::Point from, ide::Point to) override {
+    ++lines;
+    int dx = (to.x > from.x) - (to.x < from.x), dy = (to.y > from.y) - (to.y < from.y);
+    for (ide::Point p = from; p.x != to.x || p.y != to.y; p.x += dx, p.y += dy)
+      if (p.x >= 0 && p.y >= 0) At(p.x, p.y) = {static_cast<int8_t>(colour), Pixel::kBlank, false, 0};
+  }
   void InvertLine(int x, int y1, int y2) override {
-    for (int y = y1; y < y2; ++y)
-      if (!inverted.erase({x, y})) inverted.insert({x, y});
+    for (int y = std::max(y1, 0); x >= 0 && y < y2; ++y) At(x, y).inverted = !At(x, y).inverted;
+  }
+  void ScrollRect(const ide::Rect& area, int dy) override {
+    ++scrolls;
+    std::vector<Pixel> before = pixels;
+    for (int y = std::max(area.top, 0); y < std::min(area.bottom, height); ++y)
+      for (int x = std::max(area.left, 0); x < std::min(area.right, width); ++x) {
+        int from = y - dy;
+        pixels[Index(x, y)] =
+            from >= area.top && from < area.bottom && from < height ? before[Index(x, from)] : Pixel{Pixel::kUncovered};
+      }
   }
   void Clear() {
     texts.clear();
     lines = 0;
+    scrolls = 0;
+  }
+  // A new window's client area, with nothing drawn.
+  void Blank() { pixels.assign(pixels.size(), Pixel{}); }
+  bool AnyInverted() const {
+    return std::any_of(pixels.begin(), pixels.end(), [](const Pixel& p) { return p.inverted; });
   }
   // The rows (by rectangle top) that were painted since the last Clear.
   std::set<int> PaintedRows(const ide::TEditorForm& form) const {
@@ -61,9 +98,29 @@ class RecordingCanvas : public ide::Canvas {
 
   int font_size = 10;
   ide::SystemColor brush = ide::SystemColor::window;
+  ide::SystemColor text_colour = ide::SystemColor::window_text;
   std::vector<TextCall> texts;
   int lines = 0;
-  std::set<std::pair<int, int>> inverted;
+  int scrolls = 0;
+  // The client area grows to take whatever is drawn.
+  std::vector<Pixel> pixels;
+  int width = 0;
+  int height = 0;
+
+ private:
+  size_t Index(int x, int y) const { return static_cast<size_t>(y) * width + x; }
+  Pixel& At(int x, int y) {
+    if (x >= width || y >= height) {
+      int new_width = std::max(width, x + 1), new_height = std::max(height, y + 1);
+      std::vector<Pixel> grown(static_cast<size_t>(new_width) * new_height);
+      for (int row = 0; row < height; ++row)
+        std::copy_n(pixels.begin() + Index(0, row), width, grown.begin() + static_cast<size_t>(row) * new_width);
+      pixels.swap(grown);
+      width = new_width;
+      height = new_height;
+    }
+    return pixels[Index(x, y)];
+  }
 };
 
 class ScriptedPlatform : public ide::Platform {
@@ -171,5 +228,25 @@ class EditorTest : public ::testing::Test {
   ide::TEditorForm form{canvas, platform};
   std::filesystem::path temp;
 };
+
+// Asserts that the editor's own repaint leaves the screen, caret aside, as painting
+// every row afresh does; the caret is then shown or hidden as it was.
+inline void ExpectScreenAsRepainted(ide::TEditorForm& form, RecordingCanvas& canvas) {
+  if (!form.display_enabled) return;
+  const uint32_t caret_counter = form.caret_counter;
+  const bool caret_enabled = form.caret_enabled;
+  // Dragging outside the text moves the cursor and leaves the painting to the timer.
+  form.HideCursor();
+  form.ShowCursor();
+  form.HideCursor();
+  const std::vector<Pixel> shown = canvas.pixels;
+  form.full_redraw = true;
+  form.ShowCursor();
+  form.HideCursor();
+  ASSERT_TRUE(canvas.pixels == shown) << "the screen differs from a full repaint";
+  if (caret_enabled && (caret_counter & 4)) form.ShowCursor();
+  form.caret_counter = caret_counter;
+  form.caret_enabled = caret_enabled;
+}
 
 }  // namespace editor_test

@@ -1,5 +1,5 @@
 // Random keys, characters, mouse and wheel events on random texts keep every
-// buffer and display invariant.
+// buffer and display invariant, and leave the screen as a full repaint draws it.
 #include <random>
 
 #include "tests/ide/editor_support.h"
@@ -74,7 +74,7 @@ class RandomInput : public EditorTest {
 
   // A resized window starts from a blank client area.
   void Resize() {
-    canvas.inverted.clear();
+    canvas.Blank();
     form.FormResize(Below(300), Below(300));
   }
 
@@ -92,14 +92,15 @@ class RandomInput : public EditorTest {
     ASSERT_LE(form.cursor_column, form.visible_columns);
     ASSERT_GE(form.cursor_row, 0);
     ASSERT_LT(form.cursor_row, form.visible_rows);
-    ASSERT_EQ(form.cells.size(), static_cast<size_t>(form.drawn_rows + 1) * form.cells_per_row);
+    ASSERT_EQ(form.cells.size(), static_cast<size_t>(form.drawn_rows) * form.cells_per_row);
     if (!form.view_mode) {
       for (uint32_t i = 0; i < kSpareBytes; ++i) ASSERT_EQ(text.Storage()[text.Capacity() + i], 0);
     }
     // No caret is left on the screen while it should be hidden.
     if (!form.caret_enabled || (form.caret_counter & 4) == 0) {
-      ASSERT_TRUE(canvas.inverted.empty());
+      ASSERT_FALSE(canvas.AnyInverted());
     }
+    ExpectScreenAsRepainted(form, canvas);
   }
 
   std::minstd_rand random{12345};

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
 
@@ -98,6 +99,38 @@ TEST_F(WindowTest, AScreenshotShowsTheSelectionAndTheCaret) {
   ASSERT_TRUE(window.grab().save(QString::fromStdString(shot.string())));
   keep_directory = true;
   std::cout << "screenshot: " << shot.string() << "\n";
+}
+
+// The caret aside, the image after moving what was drawn is the image painted afresh.
+TEST_F(WindowTest, ScrollingLeavesTheImageAsAFullRepaint) {
+  ide::TEditorForm& form = window.Form();
+  std::string text;
+  for (int i = 0; i < 400; ++i)
+    text += "line " + std::to_string(i) + (i % 5 ? "\r" : " \xe9\tand a tab, and more than fits the window's width\r");
+  form.EditInsertString(text);
+  form.cursor = 0;
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+  } steps[] = {
+      {"Page Down", [&] { QTest::keyClick(&editor(), Qt::Key_PageDown); }},
+      {"Down at the bottom", [&] { QTest::keyClick(&editor(), Qt::Key_Down); }},
+      {"Shift+Down at the bottom", [&] { QTest::keyClick(&editor(), Qt::Key_Down, Qt::ShiftModifier); }},
+      {"a wheel notch down", [&] { form.FormMouseWheel(-120); }},
+      {"a wheel notch up", [&] { form.FormMouseWheel(120); }},
+      {"Page Up", [&] { QTest::keyClick(&editor(), Qt::Key_PageUp); }},
+      {"Up at the top", [&] { QTest::keyClick(&editor(), Qt::Key_Up); }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.act();
+    form.HideCursor();
+    const QImage scrolled = image().copy();
+    form.FormPaint();
+    form.HideCursor();
+    EXPECT_EQ(image(), scrolled);
+    form.ShowCursor();
+  }
 }
 
 }  // namespace

@@ -1,0 +1,87 @@
+// The editor's Qt canvas: text as the text engine draws it, and scrolling that moves
+// only the pixels it is given.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPainter>
+#include <QWidget>
+
+#include "platform/qt/qt_canvas.h"
+
+namespace {
+
+constexpr ide::Rect kArea{2, 3, 300, 60};
+
+struct Fixture {
+  QWidget widget;
+  vorn_qt::QtCanvas canvas{widget};
+  Fixture() { canvas.Resize(QSize(320, 80)); }
+};
+
+// The same run painted by the text engine, as the canvas once drew every run.
+QImage DrawnByTheTextEngine(QImage image, const QFont& font, const ide::Rect& clip, int x, int y, std::string_view text,
+                            QColor background, QColor colour) {
+  QPainter painter(&image);
+  QRect rect(clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top);
+  painter.setClipRect(rect);
+  painter.fillRect(rect, background);
+  painter.setPen(colour);
+  painter.setFont(font);
+  painter.drawText(x, y + QFontMetrics(font).ascent(), vorn_qt::FromEditorText(text));
+  return image;
+}
+
+TEST(QtCanvas, TextLooksAsTheTextEngineDrawsIt) {
+  std::string printable;
+  for (int c = 32; c < 256; ++c)
+    if (c < 127 || c >= 160) printable += static_cast<char>(c);
+  const QPalette palette = QApplication::palette();
+  for (int size : {1, 7, 10, 13, 24}) {
+    for (bool bold : {false, true}) {
+      QFont font("Courier New", size, bold ? QFont::Bold : QFont::Normal);
+      font.setStyleHint(QFont::TypeWriter);
+      font.setFixedPitch(true);
+      // Whole pieces of the character set, a run cut by its rectangle, and runs with
+      // control characters, which the text engine draws in its own way.
+      for (std::string text : {printable.substr(0, 40), printable.substr(40, 40), printable.substr(80, 40),
+                               printable.substr(120, 40), printable.substr(160), std::string("ab\x01 cd"),
+                               std::string("x\x85y\x7f"), std::string("soft\xadhyphen")}) {
+        SCOPED_TRACE(testing::Message() << "size " << size << " bold " << bold << " text " << text);
+        Fixture f;
+        f.canvas.SetFont("Courier New", size, bold);
+        f.canvas.SetBrushColor(ide::SystemColor::highlight);
+        f.canvas.SetTextColor(ide::SystemColor::highlight_text);
+        ide::Rect clip{5, 4, 250, 70};
+        QImage expected =
+            DrawnByTheTextEngine(f.canvas.Image(), font, clip, 7, 6, text, palette.color(QPalette::Highlight),
+                                 palette.color(QPalette::HighlightedText));
+        f.canvas.TextRect(clip, 7, 6, text);
+        EXPECT_EQ(f.canvas.Image(), expected);
+      }
+    }
+  }
+}
+
+TEST(QtCanvas, ScrollRectMovesOnlyThePixelsInsideTheArea) {
+  for (int dy : {-20, 7}) {
+    Fixture f;
+    f.canvas.SetFont("Courier New", 10, true);
+    for (int row = 0; row < 8; ++row)
+      f.canvas.TextRect({0, row * 10, 320, row * 10 + 10}, 4, row * 10, "row " + std::to_string(row) + " text");
+    const QImage before = f.canvas.Image().copy();
+    f.canvas.ScrollRect(kArea, dy);
+    const QImage& after = f.canvas.Image();
+    for (int y = 0; y < before.height(); ++y)
+      for (int x = 0; x < before.width(); ++x) {
+        bool inside = x >= kArea.left && x < kArea.right && y >= kArea.top && y < kArea.bottom;
+        int from = y - dy;
+        if (!inside) {
+          ASSERT_EQ(after.pixel(x, y), before.pixel(x, y)) << x << "," << y;
+        } else if (from >= kArea.top && from < kArea.bottom) {
+          ASSERT_EQ(after.pixel(x, y), before.pixel(x, from)) << x << "," << y << " dy " << dy;
+        }
+      }
+  }
+}
+
+}  // namespace
