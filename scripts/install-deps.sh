@@ -17,6 +17,8 @@ packages=(
   xvfb openbox xdotool xclip imagemagick x11-utils  # the desktop tests: X server, window manager, XTest, clipboard, screenshots
   nlohmann-json3-dev  # vorn-lsp's messages
   neovim  # the editor tests: the Vim syntax file and the language server's client in headless Neovim
+  libx11-dev libxdamage-dev libxtst-dev  # bench/x_repaint_bench: keys in through XTest, repaints seen through X Damage
+  xterm vim  # the terminal editor x_repaint_bench compares with
 )
 
 # The TextMate grammar test installs VS Code's tokenizer libraries with npm; a

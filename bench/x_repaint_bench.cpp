@@ -1,0 +1,323 @@
+// Key press to repaint in a real X session (Xvfb and openbox): Vorn against a terminal
+// editor (vim in xterm) on the same 10,000,000-character file, in alternating blocks.
+// Keys and wheel notches go in through XTest; a sample ends with the last damage
+// rectangle (X Damage) of the burst the input causes, as this client receives it.
+//   x_repaint_bench VORN [rounds] [samples per block]
+// X_REPAINT_BENCH_SCREENSHOT=file.png keeps a picture of the screen at the end.
+// Pin it for steady figures: taskset -c 2,3 x_repaint_bench out/bin/vorn
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
+#include <X11/keysym.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kScreenWidth = 1280;
+constexpr int kScreenHeight = 1024;
+constexpr int kLineLength = 79;
+constexpr uint32_t kFileCharacters = 10'000'000;
+constexpr int kWarmUpSamples = 3;
+constexpr auto kIdleBeforeInput = std::chrono::milliseconds(20);
+constexpr auto kQuietAfterRepaint = std::chrono::milliseconds(15);
+constexpr auto kRepaintTimeout = std::chrono::seconds(2);
+constexpr auto kWindowTimeout = std::chrono::seconds(30);
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// Numbered lines of varied words, CR LF, so that every scrolled row shows new text.
+void WriteFile(const std::string& path) {
+  static const char* const kWords[] = {"repeat", "while", "byte", "long", "mov", "djnz", "if", "result", "case"};
+  std::ofstream out(path, std::ios::binary);
+  uint32_t written = 0;
+  for (uint32_t n = 0; written + kLineLength + 2 < kFileCharacters; ++n) {
+    std::string line = std::to_string(n);
+    for (uint32_t w = n; line.size() < kLineLength; w = w * 7 + 3) (line += ' ') += kWords[w % std::size(kWords)];
+    line.resize(kLineLength);
+    out << line << "\r\n";
+    written += kLineLength + 2;
+  }
+}
+
+pid_t Spawn(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0)
+    throw std::runtime_error("cannot start " + argv[0]);
+  return pid;
+}
+
+void Stop(pid_t pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+}
+
+// A private X server with a window manager; the processes started in it end with it.
+class XSession {
+ public:
+  XSession() {
+    int fds[2];
+    if (pipe(fds) != 0) throw std::runtime_error("pipe");
+    std::string screen = std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24";
+    server_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp"});
+    close(fds[1]);
+    char number[16] = {};
+    ssize_t n = read(fds[0], number, sizeof number - 1);
+    close(fds[0]);
+    if (n <= 0) throw std::runtime_error("Xvfb did not start");
+    name_ = ":" + std::string(number, strcspn(number, "\n"));
+    setenv("DISPLAY", name_.c_str(), 1);
+    display_ = XOpenDisplay(name_.c_str());
+    if (!display_) throw std::runtime_error("cannot open " + name_);
+    children_.push_back(Spawn({"openbox", "--sm-disable"}));
+  }
+  ~XSession() {
+    for (pid_t pid : children_) Stop(pid);
+    if (display_) XCloseDisplay(display_);
+    Stop(server_);
+  }
+  Display* display() const { return display_; }
+  pid_t Start(const std::vector<std::string>& argv) { return children_.emplace_back(Spawn(argv)); }
+
+ private:
+  pid_t server_ = 0;
+  std::string name_;
+  Display* display_ = nullptr;
+  std::vector<pid_t> children_;
+};
+
+// One program's window, its damage and the input it is sent.
+class Subject {
+ public:
+  Subject(XSession& session, std::string name, pid_t pid) : display_(session.display()), name_(std::move(name)) {
+    window_ = FindWindow(pid);
+    XWindowAttributes attributes;
+    XGetWindowAttributes(display_, window_, &attributes);
+    width_ = attributes.width;
+    height_ = attributes.height;
+    TrackDamage(window_);
+  }
+  const std::string& name() const { return name_; }
+
+  // Waits for the screen to settle, does the input and returns the time to the last
+  // damage of its repaint.
+  double Measure(const std::function<void()>& input) {
+    Focus();
+    WaitForQuiet(kIdleBeforeInput);
+    Clock::time_point start = Clock::now();
+    input();
+    XFlush(display_);
+    Clock::time_point last = start;
+    bool damaged = false;
+    while (true) {
+      auto limit =
+          damaged ? kQuietAfterRepaint : std::chrono::duration_cast<std::chrono::milliseconds>(kRepaintTimeout);
+      if (!NextDamage(limit)) break;
+      damaged = true;
+      last = Clock::now();
+    }
+    if (!damaged) throw std::runtime_error(name_ + " did not repaint");
+    return Ms(last - start);
+  }
+
+  void Key(KeySym symbol, bool shift = false) {
+    KeyCode shift_code = XKeysymToKeycode(display_, XK_Shift_L);
+    KeyCode code = XKeysymToKeycode(display_, symbol);
+    if (shift) XTestFakeKeyEvent(display_, shift_code, True, CurrentTime);
+    XTestFakeKeyEvent(display_, code, True, CurrentTime);
+    XTestFakeKeyEvent(display_, code, False, CurrentTime);
+    if (shift) XTestFakeKeyEvent(display_, shift_code, False, CurrentTime);
+  }
+  void WheelDown() {
+    int x = 0, y = 0;
+    Window child;
+    XTranslateCoordinates(display_, window_, DefaultRootWindow(display_), width_ / 2, height_ / 2, &x, &y, &child);
+    XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
+    XTestFakeButtonEvent(display_, 5, True, CurrentTime);
+    XTestFakeButtonEvent(display_, 5, False, CurrentTime);
+  }
+  void Settle() { WaitForQuiet(std::chrono::milliseconds(300)); }
+
+ private:
+  Window FindWindow(pid_t pid) {
+    Atom client_list = XInternAtom(display_, "_NET_CLIENT_LIST", False);
+    Atom wm_pid = XInternAtom(display_, "_NET_WM_PID", False);
+    Clock::time_point deadline = Clock::now() + kWindowTimeout;
+    while (Clock::now() < deadline) {
+      std::vector<Window> windows = WindowProperty(DefaultRootWindow(display_), client_list, XA_WINDOW);
+      for (Window w : windows) {
+        std::vector<Window> owner = WindowProperty(w, wm_pid, XA_CARDINAL);
+        if (!owner.empty() && static_cast<pid_t>(owner[0]) == pid) return w;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    throw std::runtime_error(name_ + " opened no window");
+  }
+  std::vector<Window> WindowProperty(Window w, Atom property, Atom type) {
+    Atom actual;
+    int format;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<Window> values;
+    if (XGetWindowProperty(display_, w, property, 0, 1024, False, type, &actual, &format, &count, &after, &data) ==
+            Success &&
+        data) {
+      auto* longs = reinterpret_cast<unsigned long*>(data);
+      values.assign(longs, longs + count);
+      XFree(data);
+    }
+    return values;
+  }
+  // Terminals draw in child windows: the damage of the whole tree counts.
+  void TrackDamage(Window w) {
+    XDamageCreate(display_, w, XDamageReportRawRectangles);
+    Window root, parent, *children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display_, w, &root, &parent, &children, &count)) {
+      for (unsigned int i = 0; i < count; ++i) TrackDamage(children[i]);
+      if (children) XFree(children);
+    }
+  }
+  void Focus() {
+    XRaiseWindow(display_, window_);
+    XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
+  }
+  void WaitForQuiet(std::chrono::milliseconds quiet) {
+    while (NextDamage(quiet)) {
+    }
+  }
+  // True when a damage event came within the time.
+  bool NextDamage(std::chrono::milliseconds within) {
+    int damage_event = 0, damage_error = 0;
+    XDamageQueryExtension(display_, &damage_event, &damage_error);
+    Clock::time_point deadline = Clock::now() + within;
+    while (true) {
+      while (XPending(display_)) {
+        XEvent event;
+        XNextEvent(display_, &event);
+        if (event.type == damage_event + XDamageNotify) return true;
+      }
+      auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now()).count();
+      if (left <= 0) return false;
+      pollfd fd{ConnectionNumber(display_), POLLIN, 0};
+      poll(&fd, 1, static_cast<int>((left + 999) / 1000));
+    }
+  }
+
+  Display* display_;
+  std::string name_;
+  Window window_ = 0;
+  int width_ = 0;
+  int height_ = 0;
+};
+
+struct Figures {
+  std::vector<double> samples;
+  double Median() {
+    std::sort(samples.begin(), samples.end());
+    return samples.empty() ? 0 : samples[samples.size() / 2];
+  }
+  double Minimum() const { return samples.empty() ? 0 : *std::min_element(samples.begin(), samples.end()); }
+};
+
+struct Row {
+  const char* name;
+  std::function<void(Subject&)> prepare;  // before each block
+  std::function<void(Subject&)> input;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) try {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: x_repaint_bench VORN [rounds] [samples per block]\n");
+    return 2;
+  }
+  std::string vorn = std::filesystem::absolute(argv[1]).string();
+  int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
+  int samples = argc > 3 ? std::atoi(argv[3]) : 30;
+  std::filesystem::path directory =
+      std::filesystem::temp_directory_path() / ("x_repaint_bench." + std::to_string(getpid()));
+  std::filesystem::create_directories(directory);
+  std::string file = (directory / "big.lumo").string();
+  WriteFile(file);
+
+  XSession session;
+  int unused = 0;
+  if (!XDamageQueryExtension(session.display(), &unused, &unused) ||
+      !XTestQueryExtension(session.display(), &unused, &unused, &unused, &unused))
+    throw std::runtime_error("the X server lacks Damage or XTest");
+  Subject editor(session, "vorn", session.Start({vorn, file}));
+  // About the rows and columns of Vorn's window, in the other half of the screen.
+  Subject anchor(session, "vim in xterm",
+                 session.Start({"xterm", "-geometry", "76x62+640+0", "-e", "vim", "-u", "NONE", "-i", "NONE", "-n",
+                                "-N", "-c", "set mouse=a nowrap", file}));
+  editor.Settle();
+  anchor.Settle();
+
+  const Row rows[] = {
+      {"scroll one line (Down at the bottom)",
+       [](Subject& s) { s.name() == "vorn" ? s.Key(XK_Next) : s.Key(XK_L, true); }, [](Subject& s) { s.Key(XK_Down); }},
+      {"Page Down", nullptr, [](Subject& s) { s.Key(XK_Next); }},
+      {"one wheel notch", nullptr, [](Subject& s) { s.WheelDown(); }},
+  };
+  std::printf("%-38s %22s %22s %7s %7s\n", "", "vorn median / min", "anchor median / min", "ratio", "min r.");
+  for (const Row& row : rows) {
+    Figures figures[2];
+    Subject* subjects[2] = {&editor, &anchor};
+    for (int round = 0; round < rounds; ++round) {
+      for (int k = 0; k < 2; ++k) {
+        // Alternate which goes first, so neither always follows the other.
+        int which = (round + k) % 2;
+        Subject& subject = *subjects[which];
+        if (row.prepare) {
+          row.prepare(subject);
+          subject.Settle();
+        }
+        for (int i = 0; i < kWarmUpSamples + samples; ++i) {
+          double ms = subject.Measure([&] { row.input(subject); });
+          if (i >= kWarmUpSamples) figures[which].samples.push_back(ms);
+        }
+      }
+    }
+    double editor_median = figures[0].Median(), anchor_median = figures[1].Median();
+    std::printf("%-38s %10.3f / %7.3f ms %10.3f / %7.3f ms %7.2f %7.2f\n", row.name, editor_median,
+                figures[0].Minimum(), anchor_median, figures[1].Minimum(), editor_median / anchor_median,
+                figures[0].Minimum() / figures[1].Minimum());
+    std::fflush(stdout);
+  }
+  // To look at what was measured: the screen as the last sample left it.
+  if (const char* screenshot = std::getenv("X_REPAINT_BENCH_SCREENSHOT"))
+    waitpid(Spawn({"import", "-window", "root", screenshot}), nullptr, 0);
+  std::filesystem::remove_all(directory);
+  return 0;
+} catch (const std::exception& e) {
+  std::fprintf(stderr, "x_repaint_bench: %s\n", e.what());
+  return 1;
+}
