@@ -22,8 +22,8 @@ cmake -S . -B out/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORN_SANITIZE=ON -DVO
 cmake --build out/fuzz -j "$jobs" --target vorn_fuzz
 # Each run starts from the committed seeds in a scratch copy and works in its own
 # directory, so the tree stays as it is. The targets that read source text get the
-# dictionary of the languages' spellings, made from the compiler's symbol table.
-python3 fuzz/make_dictionary.py --check
+# dictionary of the languages' spellings, made from the compiler's symbol table
+# (the test suite above checks that it is up to date).
 dictionary="$PWD/fuzz/lumo.dict"
 run_dir="$PWD/out/fuzz-run"
 rm -rf "$run_dir"

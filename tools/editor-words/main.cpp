@@ -1,8 +1,9 @@
-// editor-words: fills the word lists of an editor file from the compiler's own
-// automatic symbol table, so that highlighting never drifts from the language.
+// editor-words: fills the word lists of an editor file (or the fuzz dictionary) from
+// the compiler's own automatic symbol table, so that they never drift from the language.
 //   editor-words TEMPLATE OUTPUT
 // In TEMPLATE, @FORMAT:KIND@ becomes the names of that kind: FORMAT is REGEX (an
-// alternation for a TextMate grammar's JSON) or WORDS (space-separated, for Vim);
+// alternation for a TextMate grammar's JSON), WORDS (space-separated, for Vim) or
+// DICT (a fuzzer dictionary's entries, one a line);
 // KIND is one of the names in kKinds, or several separated by commas.
 #include <algorithm>
 #include <cstdio>
@@ -71,6 +72,13 @@ std::string JsonString(std::string_view text) {
   return escaped;
 }
 
+// One fuzzer dictionary entry a line, each name in double quotes.
+std::string DictionaryEntries(const std::vector<std::string>& names) {
+  std::string entries;
+  for (const std::string& name : names) entries += (entries.empty() ? "\"" : "\n\"") + JsonString(name) + '"';
+  return entries;
+}
+
 std::string Words(const std::vector<std::string>& names) {
   std::string words;
   for (const std::string& name : names) words += (words.empty() ? "" : " ") + name;
@@ -100,6 +108,7 @@ std::optional<std::string> Expansion(std::string_view placeholder) {
   }
   if (format == "REGEX") return JsonString(Regex(names));
   if (format == "WORDS") return Words(names);
+  if (format == "DICT") return DictionaryEntries(names);
   return std::nullopt;
 }
 
