@@ -12,12 +12,6 @@ constexpr uint8_t kCr = 13;
 
 bool IsNameStart(uint8_t c) { return std::isalpha(c) || c == '_'; }
 
-std::string Upper(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return upper;
-}
-
 enum class TokenKind { name, number, string, punctuation, end_of_line };
 
 struct Token {
@@ -142,7 +136,7 @@ class OutlineReader {
       const Token& first = tokens_[line];
       if (first.kind == TokenKind::name &&
           text_.LineStart(text_.PositionOf(first.extent.start).line) == first.extent.start) {
-        if (std::optional<Block> designator = BlockOf(Upper(TextOf(first)))) {
+        if (std::optional<Block> designator = BlockOf(UpperName(TextOf(first)))) {
           if (method) method->extent.finish = LastFinishBefore(line);
           method = nullptr;
           block = *designator;
@@ -217,8 +211,8 @@ class OutlineReader {
         break;
       case Block::var: {
         size_t i = begin;
-        if (IsName(i) && (Upper(TextOf(tokens_[i])) == "BYTE" || Upper(TextOf(tokens_[i])) == "WORD" ||
-                          Upper(TextOf(tokens_[i])) == "LONG"))
+        if (IsName(i) && (UpperName(TextOf(tokens_[i])) == "BYTE" || UpperName(TextOf(tokens_[i])) == "WORD" ||
+                          UpperName(TextOf(tokens_[i])) == "LONG"))
           ++i;
         // Each variable's extent is the whole line, which names its size.
         for (; i < end; i = NextItem(i, end))
@@ -242,7 +236,7 @@ class OutlineReader {
         }
         break;
       case Block::dat:
-        if (IsName(begin) && !BuiltinWords().contains(Upper(TextOf(tokens_[begin]))))
+        if (IsName(begin) && !BuiltinWords().contains(UpperName(TextOf(tokens_[begin]))))
           outline_.symbols.push_back(Symbol(SymbolKind::label, begin, line_finish));
         break;
       default:
@@ -292,6 +286,12 @@ class OutlineReader {
 };
 
 }  // namespace
+
+std::string UpperName(std::string_view name) {
+  std::string upper(name);
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return upper;
+}
 
 bool SameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;

@@ -55,6 +55,8 @@ std::optional<WordAt> FindWordAt(const SourceText& text, uint32_t offset);
 // Offset where the object qualifier "obj." or "obj#" ends just before offset, for completion.
 std::optional<WordAt> QualifierBefore(const SourceText& text, uint32_t offset);
 
+// Names of the languages do not depend on case.
+std::string UpperName(std::string_view name);
 bool SameName(std::string_view a, std::string_view b);
 
 }  // namespace lsp

@@ -32,12 +32,6 @@ std::string Normal(const std::string& path) {
   return path.empty() ? path : std::filesystem::path(path).lexically_normal().string();
 }
 
-std::string Upper(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return upper;
-}
-
 json PositionJson(const SourceText& text, uint32_t offset) {
   Position position = text.PositionOf(offset);
   return {{"line", position.line}, {"character", position.character}};
@@ -445,6 +439,8 @@ void Server::Compile(Document& document) {
     open[Normal(other.path)] = &other.text;
     uri_of_path[Normal(other.path)] = uri;
   }
+  // Another owner of the compiler may have given it other text areas since.
+  areas_.AttachTo(*GetCompilerData());
   DocumentBuffer buffer(open);
   NoProgress progress;
   KeepReport reporter;
@@ -470,7 +466,7 @@ void Server::Compile(Document& document) {
       auto path_uri = uri_of_path.find(Normal(error.path));
       error_uri = path_uri != uri_of_path.end() ? path_uri->second : PathToUri(Normal(error.path));
       const SourceText& text =
-          path_uri != uri_of_path.end() ? documents_[error_uri].text : SourceText::FromBytes(reporter.source);
+          path_uri != uri_of_path.end() ? documents_.at(error_uri).text : SourceText::FromBytes(reporter.source);
       diagnostics.push_back(Diagnostic(text, {error.error_start, error.error_finish}, error.message));
     } else if (reporter.error) {
       // A file that could not be read has no extent: the message stands at the top.
@@ -567,9 +563,9 @@ std::string Server::HoverText(Document& document, const Resolved& resolved) cons
   switch (symbol.kind) {
     case SymbolKind::constant: {
       code = "CON " + Latin1ToUtf8(symbol.name);
-      std::string listed_name = Upper(symbol.name);
+      std::string listed_name = UpperName(symbol.name);
       if (resolved.object) {
-        std::optional<Listed> object = FindListed(document.listing, Upper(resolved.object->name));
+        std::optional<Listed> object = FindListed(document.listing, UpperName(resolved.object->name));
         if (object && object->type == kListedObject) listed_name += static_cast<char>((object->value >> 8 & 0xFF) + 1);
         else listed_name.clear();
       }
