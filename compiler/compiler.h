@@ -64,15 +64,11 @@ CompilerData* GetCompilerData();
 void CompilePass1();
 void CompilePass2();
 
-// What the constant resolver computes for an integer operator, named by its
-// bytecode (a unary one ignores b). A division the resolver refuses leaves its
-// message in `refused`.
-struct OperatorResult {
-  uint32_t value;
-  bool is_operator;     // false: the byte names no operator
-  const char* refused;  // null when computed
-};
-OperatorResult ComputeOperator(uint8_t bytecode, uint32_t a, uint32_t b);
+// The constant resolver's own integer operator for a bytecode, or null for a
+// byte that names none; a unary one ignores b. Where the resolver refuses (a
+// division), it returns false with the resolver's message in `refused`.
+using IntegerOperator = bool (*)(uint32_t a, uint32_t b, uint32_t& result, const char*& refused);
+IntegerOperator IntegerOperatorFor(uint8_t bytecode);
 
 // The number of a register name of the automatic symbol table ("OUTA"), or -1.
 int32_t RegisterNumber(const char* name);

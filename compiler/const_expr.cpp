@@ -466,22 +466,36 @@ const std::array<uint8_t, 256>& OperatorNumbers() {
   return numbers;
 }
 
+// One operator for callers outside the compiler: the divisions refuse through
+// the compile's error exit, and the compile's own message stays.
+template <size_t N>
+bool Apply(uint32_t a, uint32_t b, uint32_t& result, const char*& refused) {
+  const char* kept = Data().ErrorMessage;
+  try {
+    result = kIntegerOperations[N](a, b);
+    return true;
+  } catch (const CompileAbort&) {
+    refused = Data().ErrorMessage;
+    Data().ErrorMessage = kept;
+    return false;
+  }
+}
+
+template <size_t... N>
+constexpr std::array<IntegerOperator, oper_count> Appliers(std::index_sequence<N...>) {
+  return {&Apply<N>...};
+}
+
+constexpr std::array<IntegerOperator, oper_count> kAppliers = Appliers(std::make_index_sequence<oper_count>());
+
 }  // namespace
 
 }  // namespace compiler
 
-OperatorResult ComputeOperator(uint8_t bytecode, uint32_t a, uint32_t b) {
+IntegerOperator IntegerOperatorFor(uint8_t bytecode) {
   using namespace compiler;
   const uint8_t number = OperatorNumbers()[bytecode];
-  if (number == kNoOperator) return {0, false, nullptr};
-  // The divisions refuse through the compile's error exit; the compile's own message stays.
-  const char* message = Data().ErrorMessage;
-  try {
-    return {kIntegerOperations[number](a, b), true, nullptr};
-  } catch (const CompileAbort&) {
-    std::swap(message, Data().ErrorMessage);
-    return {0, true, message};
-  }
+  return number == kNoOperator ? nullptr : kAppliers[number];
 }
 
 int32_t RegisterNumber(const char* name) {
