@@ -1,6 +1,7 @@
 #include "sim/machine.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <memory>
@@ -169,6 +170,17 @@ struct PortRegisters {
 const PortRegisters& Ports() {
   static const PortRegisters ports;
   return ports;
+}
+
+using OperatorTable = std::array<IntegerOperator, 256>;
+
+const OperatorTable& Operators() {
+  static const OperatorTable table = [] {
+    OperatorTable t;
+    for (uint32_t op = 0; op < t.size(); ++op) t[op] = IntegerOperatorFor(static_cast<uint8_t>(op));
+    return t;
+  }();
+  return table;
 }
 
 // A call frame: opened by a frame bytecode, active once its call is made.
@@ -421,11 +433,13 @@ class Machine {
     Modify(t);
   }
 
-  uint32_t Operate(uint8_t op, uint32_t a, uint32_t b) {
-    OperatorResult r = ComputeOperator(op, a, b);
-    if (!r.is_operator) NotSimulated("bytecode " + Hex(op, 2) + " as an operator");
-    if (r.refused) Fail(r.refused);
-    return r.value;
+  uint32_t Operate(uint8_t op, uint32_t a, uint32_t b) const {
+    IntegerOperator compute = operators_[op];
+    if (!compute) NotSimulated("bytecode " + Hex(op, 2) + " as an operator");
+    uint32_t result;
+    const char* refused;
+    if (!compute(a, b, result, refused)) Fail(refused);
+    return result;
   }
 
   void Modify(const Target& t) {
@@ -777,14 +791,109 @@ class Machine {
 
   // ---- the interpreter loop
 
+  // The common bytecodes run here on local copies of the code and stack
+  // pointers; the rest, and every case that could fail, go through Step.
   void Execute() {
+    uint8_t* const hub = hub_->data();
+    const uint64_t limit = settings_.step_limit;
+    uint32_t pc = pc_, sp = sp_;
+    uint64_t steps = steps_;
+    auto load = [hub](uint32_t address) {
+      uint32_t v;
+      std::memcpy(&v, hub + address, 4);
+      return v;
+    };
+    auto store = [hub](uint32_t address, uint32_t v) { std::memcpy(hub + address, &v, 4); };
     while (running_) {
-      if (steps_ == settings_.step_limit)
-        Fail("step limit of " + std::to_string(settings_.step_limit) + " bytecodes reached");
-      ++steps_;
-      op_pc_ = pc_;
+      if (steps == limit) {
+        steps_ = steps;
+        op_pc_ = pc;
+        Fail("step limit of " + std::to_string(limit) + " bytecodes reached");
+      }
+      ++steps;
+      // Room for the longest operand, and for a push, without a check each.
+      if (pc < kHubSize - 8 && sp <= kHubSize - 8) {
+        const uint8_t op = hub[pc];
+        const uint32_t floor = stack_floor_;
+        switch (op) {
+          case op_local_read:
+          case op_local_read + 1:
+          case op_local_read + 2:
+          case op_local_read + 3:
+          case op_local_read + 4:
+          case op_local_read + 5:
+          case op_local_read + 6:
+          case op_local_read + 7: {
+            uint32_t address = fp_ + 4 * (op & 7);
+            if (address > kHubSize - 4) break;
+            store(sp, load(address));
+            sp += 4;
+            pc += 1;
+            continue;
+          }
+          case op_local_write:
+          case op_local_write + 1:
+          case op_local_write + 2:
+          case op_local_write + 3:
+          case op_local_write + 4:
+          case op_local_write + 5:
+          case op_local_write + 6: {
+            uint32_t address = fp_ + 4 * (op & 7);
+            if (address > kHubSize - 4 || sp < floor + 4) break;
+            sp -= 4;
+            store(address, load(sp));
+            pc += 1;
+            continue;
+          }
+          case op_push_minus_one:
+          case op_push_zero:
+          case op_push_one:
+            store(sp, static_cast<uint32_t>(op - op_push_zero));
+            sp += 4;
+            pc += 1;
+            continue;
+          case op_push_byte:
+            store(sp, hub[pc + 1]);
+            sp += 4;
+            pc += 2;
+            continue;
+          case op_jump_if_zero:
+          case op_jump_if_not_zero: {
+            uint8_t distance = hub[pc + 1];
+            if ((distance & 0x80) || sp < floor + 4) break;
+            sp -= 4;
+            pc += 2;
+            if ((load(sp) == 0) == (op == op_jump_if_zero)) pc += distance;
+            continue;
+          }
+          case op_jump: {
+            uint8_t distance = hub[pc + 1];
+            if (distance & 0x80) break;
+            pc += 2 + distance;
+            continue;
+          }
+          default:
+            if (op >= op_binary_first && op <= op_binary_last && sp >= floor + 8) {
+              uint32_t result;
+              const char* refused;
+              if (!operators_[op](load(sp - 8), load(sp - 4), result, refused)) break;
+              sp -= 4;
+              store(sp - 4, result);
+              pc += 1;
+              continue;
+            }
+            break;
+        }
+      }
+      op_pc_ = pc;
+      pc_ = pc;
+      sp_ = sp;
+      steps_ = steps;
       Step(Fetch());
+      pc = pc_;
+      sp = sp_;
     }
+    steps_ = steps;
   }
 
   void Step(uint8_t op) {
@@ -1066,6 +1175,7 @@ class Machine {
   }
 
   std::unique_ptr<builder::ImageBuffer> hub_;
+  const OperatorTable& operators_ = Operators();
   RunSettings settings_;
   RunOutcome* outcome_ = nullptr;
   uint32_t registers_[kRegisterCount] = {};

@@ -174,9 +174,9 @@ TEST(Programs, RunErrorsNameTheSourceLineOfTheBytecode) {
       {"division by zero", "PUB main | x\n  x := 1\n  RESULT := 5 / (x - 1)\n", "Divide by zero", 3},
       {"an address outside hub memory", "PUB main\n  RESULT := 1\n  RESULT := LONG[$7FFFE]\n",
        "address $7FFFE is outside hub memory", 3},
-      // The thousandth bytecode is the branch back to the loop's top.
+      // The bytecode that would have been the 1001st is the loop body's.
       {"the step limit", "PUB main\n  RESULT := 1\n  REPEAT\n    RESULT++\n", "step limit of 1000 bytecodes reached",
-       3},
+       4},
       {"the stack running out", "PUB main\n  RESULT := f\nPRI f | a[15]\n  RESULT := f + 1\n",
        "the stack has run past the end of hub memory", 4},
       {"@@", "PUB main | a\n  a := @@ 0\n", "not simulated: @@", 2},
