@@ -19,6 +19,7 @@ packages=(
   neovim  # the editor tests: the Vim syntax file and the language server's client in headless Neovim
   libx11-dev libxdamage-dev libxtst-dev  # bench/x_repaint_bench: keys in through XTest, repaints seen through X Damage
   xterm vim  # the terminal editor x_repaint_bench compares with
+  lua5.4  # bench/sim_bench times the simulated fib(27) against the same function in Lua
 )
 
 # The TextMate grammar test installs VS Code's tokenizer libraries with npm; a
