@@ -1,10 +1,12 @@
 // fib(27) written in Lumo and run in the simulator, against the same function
-// in Lua 5.4 timed in the same run. Each side's best of its repetitions.
+// in Lua 5.4 timed in the same run. Each side's best of its repetitions, in
+// processor time as Lua's os.clock counts it, so that a busy machine's waits
+// count for neither.
 //   sim_bench [repetitions]
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 
 #include "builder/compile.h"
@@ -12,7 +14,7 @@
 
 namespace {
 
-constexpr int kDefaultRepetitions = 5;
+constexpr int kDefaultRepetitions = 20;
 constexpr int kArgument = 27;
 constexpr uint32_t kExpected = 196418;
 
@@ -37,15 +39,15 @@ double SimulatedSeconds(int repetitions, uint64_t& steps) {
   }
   double best = 1e9;
   for (int i = 0; i < repetitions; ++i) {
-    auto start = std::chrono::steady_clock::now();
+    std::clock_t start = std::clock();
     sim::RunOutcome outcome = sim::Run(data, {});
-    std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    double elapsed = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
     if (outcome.end != sim::RunEnd::returned || outcome.value != kExpected) {
       std::fprintf(stderr, "sim_bench: the run gave %u (%s)\n", outcome.value, outcome.message.c_str());
       std::exit(1);
     }
     steps = outcome.steps;
-    best = std::min(best, elapsed.count());
+    best = std::min(best, elapsed);
   }
   return best;
 }

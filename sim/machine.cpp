@@ -193,6 +193,24 @@ struct Frame {
   uint32_t fp, obj, var;
 };
 
+// Every frame holds at least kFrameStart bytes of hub stack, so the stack's
+// own end bounds how many there can be.
+class FrameStack {
+ public:
+  static constexpr size_t kCapacity = kHubSize / kFrameStart + 2;
+  FrameStack() : frames_(std::make_unique_for_overwrite<Frame[]>(kCapacity)) {}
+  void push_back(const Frame& frame) { frames_[count_++] = frame; }
+  void pop_back() { --count_; }
+  Frame& back() { return frames_[count_ - 1]; }
+  const Frame& operator[](size_t i) const { return frames_[i]; }
+  size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+
+ private:
+  std::unique_ptr<Frame[]> frames_;
+  size_t count_ = 0;
+};
+
 bool ResultUsed(uint8_t kind) { return kind == op_frame_value || kind == op_frame_trap_value; }
 bool Traps(uint8_t kind) { return kind == op_frame_trap_statement || kind == op_frame_trap_value; }
 
@@ -792,10 +810,12 @@ class Machine {
   // ---- the interpreter loop
 
   // The common bytecodes run here on local copies of the code and stack
-  // pointers; the rest, and every case that could fail, go through Step.
+  // pointers, each handler jumping straight to the next one's; the rest, and
+  // every case that could fail, go through the checked Step.
   void Execute() {
     uint8_t* const hub = hub_->data();
     const uint64_t limit = settings_.step_limit;
+    const uint32_t floor = stack_floor_;
     uint32_t pc = pc_, sp = sp_;
     uint64_t steps = steps_;
     auto load = [hub](uint32_t address) {
@@ -804,96 +824,151 @@ class Machine {
       return v;
     };
     auto store = [hub](uint32_t address, uint32_t v) { std::memcpy(hub + address, &v, 4); };
-    while (running_) {
-      if (steps == limit) {
-        steps_ = steps;
-        op_pc_ = pc;
-        Fail("step limit of " + std::to_string(limit) + " bytecodes reached");
-      }
-      ++steps;
-      // Room for the longest operand, and for a push, without a check each.
-      if (pc < kHubSize - 8 && sp <= kHubSize - 8) {
-        const uint8_t op = hub[pc];
-        const uint32_t floor = stack_floor_;
-        switch (op) {
-          case op_local_read:
-          case op_local_read + 1:
-          case op_local_read + 2:
-          case op_local_read + 3:
-          case op_local_read + 4:
-          case op_local_read + 5:
-          case op_local_read + 6:
-          case op_local_read + 7: {
-            uint32_t address = fp_ + 4 * (op & 7);
-            if (address > kHubSize - 4) break;
-            store(sp, load(address));
-            sp += 4;
-            pc += 1;
-            continue;
-          }
-          case op_local_write:
-          case op_local_write + 1:
-          case op_local_write + 2:
-          case op_local_write + 3:
-          case op_local_write + 4:
-          case op_local_write + 5:
-          case op_local_write + 6: {
-            uint32_t address = fp_ + 4 * (op & 7);
-            if (address > kHubSize - 4 || sp < floor + 4) break;
-            sp -= 4;
-            store(address, load(sp));
-            pc += 1;
-            continue;
-          }
-          case op_push_minus_one:
-          case op_push_zero:
-          case op_push_one:
-            store(sp, static_cast<uint32_t>(op - op_push_zero));
-            sp += 4;
-            pc += 1;
-            continue;
-          case op_push_byte:
-            store(sp, hub[pc + 1]);
-            sp += 4;
-            pc += 2;
-            continue;
-          case op_jump_if_zero:
-          case op_jump_if_not_zero: {
-            uint8_t distance = hub[pc + 1];
-            if ((distance & 0x80) || sp < floor + 4) break;
-            sp -= 4;
-            pc += 2;
-            if ((load(sp) == 0) == (op == op_jump_if_zero)) pc += distance;
-            continue;
-          }
-          case op_jump: {
-            uint8_t distance = hub[pc + 1];
-            if (distance & 0x80) break;
-            pc += 2 + distance;
-            continue;
-          }
-          default:
-            if (op >= op_binary_first && op <= op_binary_last && sp >= floor + 8) {
-              uint32_t result;
-              const char* refused;
-              if (!operators_[op](load(sp - 8), load(sp - 4), result, refused)) break;
-              sp -= 4;
-              store(sp - 4, result);
-              pc += 1;
-              continue;
-            }
-            break;
-        }
-      }
-      op_pc_ = pc;
-      pc_ = pc;
-      sp_ = sp;
-      steps_ = steps;
-      Step(Fetch());
-      pc = pc_;
-      sp = sp_;
+
+    const void* handlers[256];
+    std::fill(std::begin(handlers), std::end(handlers), &&checked_step);
+    for (uint32_t n = 0; n < 8; ++n) handlers[op_local_read + n] = &&local_read;
+    for (uint32_t n = 0; n < 7; ++n) handlers[op_local_write + n] = &&local_write;
+    for (uint32_t op = op_binary_first; op <= op_binary_last; ++op) handlers[op] = &&binary_operator;
+    for (uint32_t op = op_push_minus_one; op <= op_push_one; ++op) handlers[op] = &&push_small;
+    handlers[op_push_byte] = &&push_byte;
+    handlers[op_jump] = &&jump;
+    handlers[op_jump_if_zero] = &&jump_if;
+    handlers[op_jump_if_not_zero] = &&jump_if;
+    for (uint32_t op = op_frame_statement; op <= op_frame_trap_value; ++op) handlers[op] = &&frame;
+    handlers[op_call_own] = &&call_own;
+    handlers[op_return] = &&return_;
+    handlers[op_return_value] = &&return_;
+
+    // Room for the longest operand without a check each; the handlers that
+    // push check for the room they need.
+#define VORN_NEXT_BYTECODE()                             \
+  do {                                                   \
+    if (steps == limit || pc >= kHubSize - 8) goto edge; \
+    ++steps;                                             \
+    goto* handlers[hub[pc]];                             \
+  } while (0)
+
+    VORN_NEXT_BYTECODE();
+
+  local_read : {
+    uint32_t address = fp_ + 4 * (hub[pc] & 7);
+    if (address > kHubSize - 4 || sp > kHubSize - 4) goto checked_step;
+    store(sp, load(address));
+    sp += 4;
+    pc += 1;
+    VORN_NEXT_BYTECODE();
+  }
+  local_write : {
+    uint32_t address = fp_ + 4 * (hub[pc] & 7);
+    if (address > kHubSize - 4 || sp < floor + 4) goto checked_step;
+    sp -= 4;
+    store(address, load(sp));
+    pc += 1;
+    VORN_NEXT_BYTECODE();
+  }
+  push_small:
+    if (sp > kHubSize - 4) goto checked_step;
+    store(sp, static_cast<uint32_t>(hub[pc] - op_push_zero));
+    sp += 4;
+    pc += 1;
+    VORN_NEXT_BYTECODE();
+  push_byte:
+    if (sp > kHubSize - 4) goto checked_step;
+    store(sp, hub[pc + 1]);
+    sp += 4;
+    pc += 2;
+    VORN_NEXT_BYTECODE();
+  binary_operator : {
+    uint32_t result;
+    const char* refused;
+    if (sp < floor + 8 || !operators_[hub[pc]](load(sp - 8), load(sp - 4), result, refused)) goto checked_step;
+    sp -= 4;
+    store(sp - 4, result);
+    pc += 1;
+    VORN_NEXT_BYTECODE();
+  }
+  jump : {
+    uint8_t distance = hub[pc + 1];
+    if (distance & 0x80) goto checked_step;
+    pc += 2 + distance;
+    VORN_NEXT_BYTECODE();
+  }
+  jump_if : {
+    uint8_t distance = hub[pc + 1];
+    if ((distance & 0x80) || sp < floor + 4) goto checked_step;
+    sp -= 4;
+    bool taken = (load(sp) == 0) == (hub[pc] == op_jump_if_zero);
+    pc += 2 + (taken ? distance : 0);
+    VORN_NEXT_BYTECODE();
+  }
+  frame:
+    if (sp > kHubSize - kFrameStart) goto checked_step;
+    frames_.push_back({sp, hub[pc], false, 0, 0, 0, 0, 0});
+    std::memset(hub + sp, 0, kFrameStart);
+    sp += kFrameStart;
+    pc += 1;
+    VORN_NEXT_BYTECODE();
+  call_own : {
+    uint32_t entry_address = obj_ + 4 * hub[pc + 1];
+    if (entry_address > kHubSize - 4 || frames_.empty() || frames_.back().active) goto checked_step;
+    uint32_t entry = load(entry_address);
+    Frame& frame = frames_.back();
+    uint32_t frame_longs = entry >> 24;
+    uint32_t arguments = (sp - frame.start - kFrameStart) / 4;
+    if (frame_longs < 4 + arguments) goto checked_step;
+    uint32_t locals = 4 * (frame_longs - 4 - arguments);
+    if (sp + locals > kHubSize) goto checked_step;
+    frame.active = true;
+    frame.return_pc = pc + 2;
+    frame.call_pc = pc;
+    frame.fp = fp_;
+    frame.obj = obj_;
+    frame.var = var_;
+    std::memset(hub + sp, 0, locals);
+    sp += locals;
+    fp_ = frame.start + kFrameBookkeeping;
+    pc = obj_ + (entry & 0xFFFFFF);
+    VORN_NEXT_BYTECODE();
+  }
+  return_ : {
+    // The program's own frame, and frames left open by a call not made, end on the checked path.
+    bool with_value = hub[pc] == op_return_value;
+    if (frames_.size() < 2 || !frames_.back().active) goto checked_step;
+    if (with_value ? sp < floor + 4 : fp_ > kHubSize - 4) goto checked_step;
+    uint32_t value = load(with_value ? sp - 4 : fp_);
+    const Frame& frame = frames_.back();
+    sp = frame.start;
+    pc = frame.return_pc;
+    fp_ = frame.fp;
+    obj_ = frame.obj;
+    var_ = frame.var;
+    if (ResultUsed(frame.kind)) {
+      store(sp, value);
+      sp += 4;
     }
+    frames_.pop_back();
+    VORN_NEXT_BYTECODE();
+  }
+
+  edge:
+    if (steps == limit) {
+      steps_ = steps;
+      op_pc_ = pc;
+      Fail("step limit of " + std::to_string(limit) + " bytecodes reached");
+    }
+    ++steps;
+  checked_step:  // the step is counted
+    op_pc_ = pc;
+    pc_ = pc;
+    sp_ = sp;
     steps_ = steps;
+    Step(Fetch());
+    if (!running_) return;
+    pc = pc_;
+    sp = sp_;
+    VORN_NEXT_BYTECODE();
+#undef VORN_NEXT_BYTECODE
   }
 
   void Step(uint8_t op) {
@@ -1180,7 +1255,7 @@ class Machine {
   RunOutcome* outcome_ = nullptr;
   uint32_t registers_[kRegisterCount] = {};
   uint32_t aux_[kAuxCount] = {};
-  std::vector<Frame> frames_;
+  FrameStack frames_;
   uint32_t var_size_ = 0;
   uint32_t object_start_ = 0, var_start_ = 0, stack_floor_ = 0;
   uint32_t pc_ = 0, op_pc_ = 0, sp_ = 0, fp_ = 0, obj_ = 0, var_ = 0;
