@@ -12,6 +12,7 @@ constexpr char kOpenFilter[] = "Source Files (*.lumo)|*.lumo|Documentation Files
 constexpr char kSaveFilter[] = "Source Files (*.lumo)|*.lumo|Documentation Files (*.DOC)|*.DOC|All Files (*.*)|*.*";
 constexpr char kDefaultExtension[] = "lumo";
 constexpr char kRomArgument[] = "-rom";
+constexpr char kShownSourceMessage[] = "is the source of the text shown and is not overwritten";
 // Run menu items that follow the top file, and those the ROM argument shows.
 constexpr const char* kTopFileItems[] = {"RunCompileTopItem", "RunCompileTopRunItem", "RunCompileTopProgramItem",
                                          "RunCompileTopSuspendItem"};
@@ -148,6 +149,11 @@ void TEditorForm::FileOpenItemClick() {
 
 void TEditorForm::FileSave() {
   if (builder::FilePart(current_file_name) == kUntitledName) return FileSaveAs();
+  // The listing of a source named X.lst (or the documentation of X.txt) goes to
+  // the source's own name, which would lose the source.
+  std::optional<builder::FileIdentity> target = builder::IdentityOf(current_file_name);
+  if (view_mode && target && target == builder::IdentityOf(saved_source_.file_name))
+    throw builder::FileError{current_file_name, 0, kShownSourceMessage};
   SaveEditorFile(current_file_name);
 }
 

@@ -24,6 +24,17 @@ TEST_F(EditorTest, CompilingADocumentationFileLeavesItAsItIs) {
   EXPECT_FALSE(form.view_mode);
 }
 
+TEST_F(EditorTest, CtrlSInTheListingOfALstSourceLeavesTheSource) {
+  std::string source = WriteFile("X.lst", kProgram);
+  form.LoadEditorFile(source);
+  Key('M', shift_ctrl);
+  ASSERT_TRUE(form.view_mode);
+  Key('S', shift_ctrl);
+  EXPECT_EQ(platform.errors,
+            std::vector<std::string>{source + ": is the source of the text shown and is not overwritten"});
+  EXPECT_EQ(ReadFile(source), kProgram);
+}
+
 TEST_F(EditorTest, AFifoIsRefusedByOpenAndDropWithoutBlocking) {
   SetText("kept", 2);
   form.SetFilename((temp / "Kept.lumo").string());
