@@ -1,5 +1,7 @@
 #include "platform/qt/dialogs_qt.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -8,6 +10,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
+#include <QWindow>
 #include <algorithm>
 
 #include "platform/qt/main_window.h"
@@ -19,6 +22,8 @@ constexpr int kProgressWidth = 199;
 constexpr int kProgressHeight = 38;
 constexpr int kSwatchSize = 12;
 constexpr int kTitlePointSize = 18;
+// How long the progress window waits for the window manager to map it.
+constexpr int kMappingWaitMs = 1000;
 
 QString Text(const std::string& text) { return QString::fromLocal8Bit(text.c_str()); }
 
@@ -202,15 +207,26 @@ ProgressWindow::ProgressWindow(QWidget* parent)
   status_label_->setGeometry(rect());
 }
 
+// The command that shows this window runs on without returning to the event loop,
+// so the window is mapped, captioned and painted here, before the command goes on.
 void ProgressWindow::Show(const ide::TProgressForm& form) {
   setWindowTitle(Text(form.caption));
   status_label_->setText(Text(form.status_label));
-  if (!form.visible) return hide();
+  if (!form.visible) {
+    hide();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    return;
+  }
   if (!isVisible()) {
     if (parentWidget()) move(parentWidget()->geometry().center() - rect().center());
     show();
   }
+  QElapsedTimer waited;
+  waited.start();
+  while (!windowHandle()->isExposed() && waited.elapsed() < kMappingWaitMs)
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, kMappingWaitMs);
   status_label_->repaint();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 // Created once, after the main window, in this order.

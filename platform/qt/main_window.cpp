@@ -108,7 +108,10 @@ EditorWidget::EditorWidget(MainWindow& window) : QWidget(&window), window_(windo
 
 void EditorWidget::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  painter.drawImage(event->rect(), canvas_.Image(), event->rect());
+  const QImage& image = canvas_.Image();
+  QRectF area = event->rect();
+  qreal ratio = image.devicePixelRatio();
+  painter.drawImage(area, image, QRectF(area.topLeft() * ratio, area.size() * ratio));
 }
 
 // The editor's client area includes the status bar below this widget.
@@ -241,13 +244,19 @@ std::optional<std::string> MainWindow::SaveFileDialog(const ide::FileDialogReque
   return RunFileDialog(request, true);
 }
 
+// The editor's clipboard text ends its lines in CR LF; this desktop's programs end
+// them in LF, and some in CR LF.
 std::optional<std::string> MainWindow::ClipboardText() {
   const QMimeData* data = QApplication::clipboard()->mimeData();
   if (!data || !data->hasText()) return std::nullopt;
-  return ToEditorText(data->text());
+  QString text = data->text();
+  text.replace("\r\n", "\n").replace('\r', '\n').replace("\n", "\r\n");
+  return ToEditorText(text);
 }
 
-void MainWindow::SetClipboardText(const std::string& text) { QApplication::clipboard()->setText(FromEditorText(text)); }
+void MainWindow::SetClipboardText(const std::string& text) {
+  QApplication::clipboard()->setText(FromEditorText(text).replace("\r\n", "\n"));
+}
 
 void MainWindow::SetTimer(ide::Timer timer, bool enabled) {
   QTimer& qt_timer = timer == ide::Timer::cursor ? cursor_timer_ : select_timer_;

@@ -49,9 +49,13 @@ QPainter& QtCanvas::Painter() {
   return *painter_;
 }
 
+// The image has the screen's pixels, so text on a high-DPI screen is drawn sharp
+// rather than scaled up; the editor draws in logical pixels on it.
 void QtCanvas::Resize(QSize size) {
   painter_.reset();
-  image_ = QImage(size.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+  qreal ratio = target_.devicePixelRatioF();
+  image_ = QImage(size.expandedTo(QSize(1, 1)) * ratio, QImage::Format_RGB32);
+  image_.setDevicePixelRatio(ratio);
   image_.fill(QApplication::palette().color(QPalette::Window));
   target_.update();
 }
@@ -139,20 +143,25 @@ void QtCanvas::InvertLine(int x, int y1, int y2) {
 
 // Moves the image's lines and the window's pixels alike; the window then repaints
 // only what the move uncovered, and what the editor paints there.
+// The area and the distance are in the editor's logical pixels, the image's lines in
+// the screen's.
 void QtCanvas::ScrollRect(const ide::Rect& area, int dy) {
-  QRect rect = ToQRect(area) & image_.rect();
-  if (rect.isEmpty() || dy == 0) return;
+  const qreal ratio = image_.devicePixelRatio();
+  QRect logical = ToQRect(area) & QRect(QPoint(0, 0), image_.deviceIndependentSize().toSize());
+  if (logical.isEmpty() || dy == 0) return;
   painter_.reset();
+  QRect rect(logical.topLeft() * ratio, logical.size() * ratio);
+  const int pixels = qRound(dy * ratio);
   const qsizetype bytes = static_cast<qsizetype>(rect.width()) * image_.depth() / 8;
   const qsizetype offset = static_cast<qsizetype>(rect.left()) * image_.depth() / 8;
   auto move_line = [&](int to) {
-    std::memmove(image_.scanLine(to) + offset, image_.scanLine(to - dy) + offset, bytes);
+    std::memmove(image_.scanLine(to) + offset, image_.scanLine(to - pixels) + offset, bytes);
   };
-  if (dy < 0)
-    for (int y = rect.top(); y <= rect.bottom() + dy; ++y) move_line(y);
+  if (pixels < 0)
+    for (int y = rect.top(); y <= rect.bottom() + pixels; ++y) move_line(y);
   else
-    for (int y = rect.bottom(); y >= rect.top() + dy; --y) move_line(y);
-  target_.scroll(0, dy, rect);
+    for (int y = rect.bottom(); y >= rect.top() + pixels; --y) move_line(y);
+  target_.scroll(0, dy, logical);
 }
 
 }  // namespace vorn_qt

@@ -151,6 +151,10 @@ class Desktop:
         self._processes.append(process)
         return process
 
+    def stop_process(self, process):
+        process.terminate()
+        process.wait(timeout=WAIT_SECONDS)
+
     def stop(self):
         for process in reversed(self._processes):
             if process.poll() is None:

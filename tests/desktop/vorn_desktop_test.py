@@ -13,6 +13,9 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from desktop import Desktop, Vorn, wait_for  # noqa: E402
 
+MWM_HINTS_FUNCTIONS = 1
+MWM_FUNC_RESIZE = 2
+MWM_FUNC_MOVE = 4
 PROGRAM = "DAT\n        org\nstart   long 1, 2, 3\n"
 
 
@@ -165,6 +168,95 @@ class Files(DesktopTest):
         self.desktop.save_screenshot("permission_denied")
         self.assertEqual(open(path, "rb").read(), on_disk(PROGRAM))
         self.assertEqual(os.listdir(folder), ["Blink.lumo"])
+
+
+class Clipboard(DesktopTest):
+    def test_line_ends_of_other_programs_paste_and_copy(self):
+        for name, pasted in (("Lf", b"AAA\nBBB\n"), ("CrLf", b"AAA\r\nBBB\r\n")):
+            with self.subTest(name):
+                path = self.source(name + ".lumo", "")
+                vorn = self.start(path)
+                self.desktop.set_clipboard(pasted)
+                self.desktop.key("ctrl+v", "ctrl+s")
+                wait_for(lambda: self.read(name + ".lumo") == b"AAA\r\nBBB\r\n", "the pasted lines saved")
+                self.desktop.key("ctrl+End", "ctrl+shift+Home", "ctrl+c")
+                wait_for(lambda: self.desktop.clipboard() == b"AAA\nBBB\n", "the copy with LF line ends")
+                self.desktop.stop_process(vorn.process)
+
+
+def edge_share(image):
+    """The part of the ink that is neither ground nor full ink: the text's soft edges."""
+    d = image.data
+    sums = [d[i] + d[i + 1] + d[i + 2] for i in range(0, len(d), 3)]
+    ink = sum(1 for s in sums if s < 3 * 240)
+    edges = sum(1 for s in sums if 3 * 40 < s < 3 * 200)
+    return edges / ink
+
+
+class HighDpi(DesktopTest):
+    def text_rows(self, scale):
+        """The first rows of text, as the screen shows them at this scale factor."""
+        vorn = self.start(self.source("Blink.lumo", PROGRAM), env={"QT_SCALE_FACTOR": str(scale)})
+        x, y, width, height = vorn.text_area()
+        self.desktop.key("ctrl+End")  # the caret leaves the rows looked at
+        rows = self.desktop.settled((x, y, 160 * scale, 36 * scale))
+        self.desktop.save_screenshot(f"scale_{scale}")
+        self.desktop.stop_process(vorn.process)
+        return rows
+
+    def test_text_is_drawn_at_the_screens_pixels(self):
+        native = self.text_rows(1)
+        doubled = self.text_rows(2)
+        self.assertTrue(has_text(native) and has_text(doubled))
+        # Text scaled up from the native rendering has edges as wide, in screen pixels,
+        # as the strokes' own anti-aliasing is doubled; drawn at the screen's pixels,
+        # its edges are half as large a part of its ink.
+        self.assertLess(edge_share(doubled), 0.8 * edge_share(native))
+        # The same text, twice as large: about four times the ink.
+        self.assertAlmostEqual(doubled.dark_pixels() / native.dark_pixels(), 4, delta=1.5)
+
+
+class Download(DesktopTest):
+    def board(self, port, *options):
+        link = os.path.join(self.directory, f"COM{port}")
+        boardsim = os.path.join(os.environ["VORN_BIN_DIR"], "boardsim")
+        self.desktop.spawn([boardsim, "--link", link, "--out", os.path.join(self.directory, f"board{port}"), *options],
+                           f"board{port}")
+        wait_for(lambda: os.path.lexists(link), f"the board on COM{port}")
+
+    def test_progress_window_shows_each_stage(self):
+        # Silent boards make the search dwell on each port; the board on COM3 stops
+        # reading during the download, which then dwells on "Loading RAM".
+        for port in (1, 9, 8):
+            self.board(port, "--fault", "silent")
+        self.board(3, "--fault", "stall", "--fault-after", "100000")
+        ports = {f"VORN_COM{port}": os.path.join(self.directory, f"COM{port}") for port in range(1, 10)}
+        vorn = self.start(self.source("Blink.lumo", PROGRAM), env=ports)
+        self.desktop.key("F11")
+        shown = []  # (caption, picture of the window's body), each change once
+        while not self.desktop.find_windows(Vorn.DIALOG_TITLE, vorn.process.pid):
+            for window in self.desktop.find_windows("^(Compiler|Hardware)$", vorn.process.pid):
+                caption = self.desktop.title(window)
+                try:
+                    body = self.desktop.screenshot(self.desktop.geometry(window))
+                except Exception:  # hidden between the two looks
+                    continue
+                if not shown or shown[-1] != (caption, body):
+                    shown.append((caption, body))
+                    if caption == "Hardware" and has_text(body):
+                        frame = self.desktop.frame(window)
+                        self.desktop.save_screenshot(f"progress_{len(shown)}", frame)
+                        hints = self.desktop.property(window, "_MOTIF_WM_HINTS")
+            wait_for(lambda: True, "")
+        stages = [body for caption, body in shown if caption == "Hardware" and has_text(body)]
+        distinct = [body for i, body in enumerate(stages) if body not in stages[:i]]
+        # "Checking COM1", "Checking COM9", "Checking COM8", "Checking COM3"... and "Loading RAM".
+        self.assertGreaterEqual(len(distinct), 4, [caption for caption, _ in shown])
+        # The window asks for a caption without border icons: of the window functions
+        # only moving and resizing (which window managers may still override).
+        flags, functions = (int(v, 16) for v in hints.split("=")[1].split(",")[:2])
+        self.assertEqual((flags & MWM_HINTS_FUNCTIONS, functions), (MWM_HINTS_FUNCTIONS, MWM_FUNC_MOVE | MWM_FUNC_RESIZE))
+        vorn.close_dialog()
 
 
 if __name__ == "__main__":
