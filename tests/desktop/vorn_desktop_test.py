@@ -215,6 +215,16 @@ class HighDpi(DesktopTest):
         # The same text, twice as large: about four times the ink.
         self.assertAlmostEqual(doubled.dark_pixels() / native.dark_pixels(), 4, delta=1.5)
 
+    def test_rows_scrolled_at_the_screens_pixels_match_a_full_repaint(self):
+        lines = "".join(f"line {n:03}\n" for n in range(80))
+        vorn = self.start(self.source("Lines.lumo", lines), env={"QT_SCALE_FACTOR": "2"})
+        x, y, width, height = vorn.text_area()
+        rows = (x + 40, y, width - 40, height)  # right of the caret at column 0
+        self.desktop.key("ctrl+End", *["Up"] * 40)  # the view scrolls up line by line
+        scrolled = self.desktop.settled(rows)
+        self.desktop.key("ctrl+Up", "ctrl+Down")  # the same size again, all redrawn
+        self.desktop.wait_screen(rows, lambda image: image == scrolled, "a full redraw to match the scrolled rows")
+
 
 class Download(DesktopTest):
     def board(self, port, *options):
