@@ -2,6 +2,7 @@
 // elements, one per call, and the parse operations built on it.
 #include "compiler/elements.h"
 
+#include <algorithm>
 #include <bit>
 #include <optional>
 
@@ -66,7 +67,7 @@ Element EndOfSource(uint32_t pos) {
 // Leaves the place of the read about to be skipped for BackElement.
 void SaveForBack() {
   ElementState& reader = Reader();
-  reader.back_ring[reader.back_index] = {reader.at, {}};
+  reader.back_ring[reader.back_index] = {reader.at, ++reader.reads, {}};
   reader.back_index = (reader.back_index + 1) % reader.back_ring.size();
 }
 
@@ -414,6 +415,7 @@ Element ReadAndKeep(BackSlot& slot) {
   ElementState& reader = Reader();
   SourcePlace from = reader.at;
   slot.place = from;
+  slot.stamp = ++reader.reads;
   RereadRecord& record = slot.reread;
   record.valid = false;
   bool doc_seen_before = reader.doc_seen;
@@ -441,8 +443,10 @@ Element GetElement() {
   ElementState& reader = Reader();
   BackSlot& slot = reader.back_ring[reader.back_index];
   reader.back_index = (reader.back_index + 1) % reader.back_ring.size();
-  if (SamePlace(slot.place, reader.at) && CanReplay(slot.reread, State().symbols.generation, reader.doc_copy))
+  if (SamePlace(slot.place, reader.at) && CanReplay(slot.reread, State().symbols.generation, reader.doc_copy)) {
+    slot.stamp = ++reader.reads;
     return Replay(slot.reread);
+  }
   return ReadAndKeep(slot);
 }
 
@@ -454,15 +458,45 @@ void BackElement() {
 
 SavedReader SaveReader() {
   const ElementState& reader = Reader();
-  return {reader.at, reader.back_ring, reader.back_index, Data().ErrorStart, Data().ErrorFinish};
+  return {reader.at, reader.back_ring, reader.back_index, reader.reads, Data().ErrorStart, Data().ErrorFinish};
 }
 
+namespace {
+
+constexpr uint32_t kBackSlots = std::tuple_size_v<decltype(ElementState::back_ring)>;
+
+// The slots of a ring, oldest first.
+std::array<uint32_t, kBackSlots> WritingOrder(const decltype(ElementState::back_ring)& ring) {
+  std::array<uint32_t, kBackSlots> order;
+  for (uint32_t i = 0; i < kBackSlots; ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&ring](uint32_t a, uint32_t b) { return ring[a].stamp < ring[b].stamp; });
+  return order;
+}
+
+}  // namespace
+
+// Restored slots are stamped anew, in their order, as if written now.
 void RestoreReader(const SavedReader& saved) {
   ElementState& reader = Reader();
   reader.at = saved.at;
   reader.back_ring = saved.back_ring;
+  for (uint32_t i : WritingOrder(saved.back_ring)) reader.back_ring[i].stamp = ++reader.reads;
   reader.back_index = saved.back_index;
   Mark(saved.error_start, saved.error_finish);
+}
+
+void RepeatReads(const SavedReader& before, const SavedReader& after) {
+  ElementState& reader = Reader();
+  uint32_t shift = (reader.back_index + kBackSlots - before.back_index) % kBackSlots;
+  for (uint32_t i : WritingOrder(after.back_ring)) {
+    if (after.back_ring[i].stamp <= before.reads) continue;
+    BackSlot& slot = reader.back_ring[(i + shift) % kBackSlots];
+    slot = after.back_ring[i];
+    slot.stamp = ++reader.reads;
+  }
+  reader.back_index = static_cast<uint8_t>((after.back_index + shift) % kBackSlots);
+  reader.at = after.at;
+  Mark(after.error_start, after.error_finish);
 }
 
 SourcePlace ReaderPlace() { return Reader().at; }

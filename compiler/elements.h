@@ -19,6 +19,7 @@ struct SourcePlace {
 // One place BackElement can return to, with what a read from there found.
 struct BackSlot {
   SourcePlace place;
+  uint32_t stamp;  // the reader's read count when this slot was written
   RereadRecord reread;
 };
 
@@ -26,6 +27,7 @@ struct ElementState {
   SourcePlace at;
   std::array<BackSlot, 4> back_ring;
   uint8_t back_index;
+  uint32_t reads;                     // slots written so far, for their stamps
   std::array<char, 32> element_name;  // upper case, zero-terminated, room for suffix bytes
   bool name_written;                  // the running read wrote element_name
   bool doc_copy;                      // copy documentation comments to the output channel
@@ -38,6 +40,7 @@ struct SavedReader {
   SourcePlace at;
   decltype(ElementState::back_ring) back_ring;
   uint8_t back_index;
+  uint32_t reads;
   uint32_t error_start;
   uint32_t error_finish;
 };
@@ -57,6 +60,10 @@ void BackElement();
 
 SavedReader SaveReader();
 void RestoreReader(const SavedReader& saved);
+// Does to the reader again what reading from `before` to `after` did: the
+// place, the marks, and the back slots written on the way, moved to where the
+// reader's back index stands now. The reader must stand where `before` stood.
+void RepeatReads(const SavedReader& before, const SavedReader& after);
 SourcePlace ReaderPlace();
 uint32_t ReaderPosition();
 void SeekReader(SourcePlace place);

@@ -2,6 +2,8 @@
 // (the conditional), emitting each operator after its operands.
 #include "compiler/expressions.h"
 
+#include <algorithm>
+
 #include "compiler/bytecode.h"
 #include "compiler/const_expr.h"
 #include "compiler/error.h"
@@ -9,6 +11,7 @@
 #include "compiler/object.h"
 #include "compiler/operands.h"
 #include "compiler/operators.h"
+#include "compiler/passed_over.h"
 #include "compiler/state.h"
 #include "compiler/statements.h"
 #include "compiler/symbol_values.h"
@@ -21,8 +24,6 @@ namespace {
 constexpr uint32_t kTopLevel = 12;
 constexpr uint32_t kConditionalLevel = 11;
 constexpr uint32_t kMaxTermDepth = 256;
-// Every expression passed over is compiled again, so each nesting doubles the work.
-constexpr uint32_t kMaxDryDepth = 8;
 constexpr uint32_t kMaxPointerArguments = 15;
 constexpr uint32_t kMaxPointedMethod = 63;
 constexpr uint32_t kFloatSign = 0x80000000;
@@ -212,6 +213,7 @@ void CompileLookupRoutine() {
 }
 
 void CompileLookup(uint32_t flavour) {
+  ++Code().side_effects;
   CompileBlock(BlockKind::lookup, kLookupSlots, 0, static_cast<uint8_t>(flavour), CompileLookupRoutine);
 }
 
@@ -241,6 +243,7 @@ void AppendPoolByte(uint8_t b) {
 void CompileString() {
   if (Code().string_allowed == 0) Raise(msg_string_not_allowed_here);
   MarkUncacheable();
+  ++Code().side_effects;
   ExpectLeft();
   uint32_t string = EnterString(Data().ErrorStart);
   do {
@@ -379,6 +382,7 @@ void CompileSignedTerm() {
 void CompileTerm() {
   BytecodeState& code = Code();
   if (++code.term_depth > kMaxTermDepth) Raise(msg_expression_is_too_complex);
+  code.term_reached = std::max(code.term_reached, code.term_depth);
   CompileSignedTerm();
   --code.term_depth;
 }
@@ -440,6 +444,14 @@ void CompileVariableStatement(const Element& first) {
   CompileVariable(v, Access::modify, InPlace(OperatorBytecode(next.value)) + sub_operator_statement);
 }
 
+bool ReplayKept() {
+  BytecodeState& code = Code();
+  uint32_t reached = 0;
+  if (!ReplayPassedOver(code.term_depth, kMaxTermDepth, reached)) return false;
+  code.term_reached = std::max(code.term_reached, code.term_depth + reached);
+  return true;
+}
+
 void CompileMathStatement(uint32_t row) {
   ExpectLeft();
   Variable v = ExpectVariable(GetElement());
@@ -449,7 +461,10 @@ void CompileMathStatement(uint32_t row) {
 
 }  // namespace
 
-void CompileExpression() { CompileLevel(kTopLevel); }
+// An expression compiled before from the same place is emitted again as it was.
+void CompileExpression() {
+  if (!ReplayKept()) CompileLevel(kTopLevel);
+}
 
 void CompileInstruction(const Element& first) {
   if (CompileCall(first, bc_frame_statement)) return;
@@ -484,11 +499,18 @@ void EndDry(DryMark mark) {
   Code().string_record = mark.record;
 }
 
+// Compiled once here and kept: the later compile of the same place replays it.
 void DryCompileExpression() {
-  BytecodeState& code = Code();
-  if (++code.dry_depth > kMaxDryDepth) Raise(msg_expression_is_too_complex);
-  DryCompile([] { CompileExpression(); });
-  --code.dry_depth;
+  DryCompile([] {
+    if (ReplayKept()) return;
+    BytecodeState& code = Code();
+    PassOverStart start = StartPassingOver(code.side_effects);
+    uint32_t outer_reached = code.term_reached;
+    code.term_reached = code.term_depth;
+    CompileLevel(kTopLevel);
+    KeepPassedOver(start, code.side_effects, code.term_reached - code.term_depth);
+    code.term_reached = std::max(outer_reached, code.term_reached);
+  });
 }
 
 void StringPoolBegin() {
@@ -498,7 +520,8 @@ void StringPoolBegin() {
   code.string_count = 0;
   code.pool_length = 0;
   code.term_depth = 0;  // an error may have left these raised in an earlier compile
-  code.dry_depth = 0;
+  code.term_reached = 0;
+  code.side_effects = 0;
 }
 
 // The pool follows the method's last bytecode; each field gets its string's

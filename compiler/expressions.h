@@ -21,8 +21,9 @@ struct BytecodeState {
   std::array<uint32_t, kMaxStrings> string_field;  // object offset of the address field, 0 = none
   uint32_t pool_length;
   std::array<uint8_t, kStringPoolSize> string_pool;
-  uint32_t term_depth;  // nested terms, bounded to protect the C++ stack
-  uint32_t dry_depth;   // nested expressions passed over, bounded: see DryCompileExpression
+  uint32_t term_depth;    // nested terms, bounded to protect the C++ stack
+  uint32_t term_reached;  // the deepest term_depth of the running expression
+  uint32_t side_effects;  // STRINGs and LOOKUPs compiled: see passed_over.h
 };
 
 void CompileExpression();

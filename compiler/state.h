@@ -11,6 +11,7 @@
 #include "compiler/listing.h"
 #include "compiler/methods.h"
 #include "compiler/object.h"
+#include "compiler/passed_over.h"
 #include "compiler/settled_blocks.h"
 #include "compiler/source_index.h"
 #include "compiler/statements.h"
@@ -31,6 +32,7 @@ struct CompilerState {
   BytecodeState bytecode;
   NestState nest;
   SettledCache settled;
+  PassedOverCache passed_over;
 };
 
 // Defined once in compiler.cpp; inline accessors keep the reader's inner loops fast.

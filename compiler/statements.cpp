@@ -11,6 +11,7 @@
 #include "compiler/messages.h"
 #include "compiler/object.h"
 #include "compiler/operands.h"
+#include "compiler/passed_over.h"
 #include "compiler/settled_blocks.h"
 #include "compiler/state.h"
 #include "compiler/types.h"
@@ -396,6 +397,7 @@ void CompileMethodBody() {
   nest.block_count = 0;
   nest.slots_used = 0;
   ForgetSettledBlocks();
+  ForgetPassedOver();
   nest.statement_start = Data().ErrorStart;  // the header: the closing RETURN belongs to it
   StringPoolBegin();
   CompileStatements(0);

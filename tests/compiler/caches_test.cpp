@@ -217,15 +217,17 @@ Outcome Compile(const std::string& source, bool dat_only, const CacheSwitches& s
 }
 
 std::vector<std::pair<const char*, CacheSwitches>> EachCacheOff() {
-  CacheSwitches source_index, reread, symbol_index, settled_blocks;
+  CacheSwitches source_index, reread, symbol_index, settled_blocks, passed_over;
   source_index.source_index = false;
   reread.reread = false;
   symbol_index.symbol_index = false;
   settled_blocks.settled_blocks = false;
+  passed_over.passed_over = false;
   return {{"source index off", source_index},
           {"reread off", reread},
           {"symbol index off", symbol_index},
-          {"settled blocks off", settled_blocks}};
+          {"settled blocks off", settled_blocks},
+          {"passed over off", passed_over}};
 }
 
 // Returns how many of the programs compiled without an error.

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "compiler/caches.h"
 #include "compiler/messages.h"
 #include "tests/compiler/method_code.h"
 #include "tests/compiler/test_support.h"
@@ -148,7 +149,7 @@ std::string ManyStrings(int count) {
 
 std::string DeepParentheses(int depth) { return "  x := " + std::string(depth, '(') + "1" + std::string(depth, ')'); }
 
-// Each index is passed over before it is compiled, so nesting them must stay bounded.
+// Each index is passed over before it is compiled, and compiled again inside.
 std::string NestedIndices(int depth) {
   std::string text = "y";
   for (int i = 0; i < depth; ++i) text = "x[" + text + "]";
@@ -188,16 +189,39 @@ TEST(Expressions, Errors) {
       {WithLocals("  ~x(1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16)"), msg_limit_of_15_parameters_exceeded, ","},
       {WithLocals(ManyStrings(257)), msg_too_many_string_constants, "("},
       {WithLocals(DeepParentheses(300)), msg_expression_is_too_complex, ""},
-      {WithLocals(NestedIndices(9)), msg_expression_is_too_complex, ""},
-      // Found by fuzzing: each nested pointer call doubled the compile time.
-      {WithLocals("  REPEAT " + Repeated("!~", 40) + "59"), msg_expression_is_too_complex, ""},
   });
-  test_support::CompileRun eight_deep(WithLocals(NestedIndices(8)));
-  EXPECT_TRUE(eight_deep.Both()) << eight_deep.Message();
   method_code::ExpectCodes(
       {{WithLocals("  ~x(1,2,3,4,5,6,7,8,9,10,11,12,13,14,15)"),
         {0xC9, 0x54, 0x55, 0x02, 0x55, 0x03, 0x55, 0x04, 0x55, 0x05, 0x55, 0x06, 0x55, 0x07, 0x55, 0x08, 0x55,
          0x09, 0x55, 0x0A, 0x55, 0x0B, 0x55, 0x0C, 0x55, 0x0D, 0x55, 0x0E, 0x55, 0x0F, 0x89, 0xD3, 0xD4}}});
+}
+
+// Passed-over expressions nested to any depth compile once each, to the bytes
+// that compiling each of them again would give.
+TEST(Expressions, NestedPassedOverExpressionsCompileToTheSameBytes) {
+  auto targets = [](int depth) {
+    std::string text = "0";
+    for (int i = 0; i < depth; ++i) text = "x[" + text + "]";
+    return "  " + text + " := y";
+  };
+  auto pointer_calls = [](int depth) { return "  REPEAT " + Repeated("!~", depth) + "59"; };
+  for (int depth = 1; depth <= 12; ++depth) {
+    for (const std::string& body : {NestedIndices(depth), targets(depth), pointer_calls(depth)}) {
+      compiler::Caches().passed_over = false;
+      test_support::CompileRun each_again(WithLocals(body));
+      bool compiled = each_again.Both();
+      std::vector<uint8_t> expected = each_again.Obj();
+      compiler::Caches().passed_over = true;
+      ASSERT_TRUE(compiled) << body << ": " << each_again.Message();
+      test_support::CompileRun once(WithLocals(body));
+      ASSERT_TRUE(once.Both()) << body << ": " << once.Message();
+      EXPECT_EQ(once.Obj(), expected) << body;
+    }
+  }
+  for (const std::string& body : {NestedIndices(40), targets(40), pointer_calls(40)}) {
+    test_support::CompileRun deep(WithLocals(body));
+    EXPECT_TRUE(deep.Both()) << body << ": " << deep.Message();
+  }
 }
 
 }  // namespace
