@@ -2,9 +2,6 @@
 // writing a didChange to reading the publishDiagnostics it causes, through the
 // real program on pipes, for a change that compiles and one with an error.
 //   lsp_bench [repetitions]
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -13,10 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "tools/vorn-lsp/transport.h"
+#include "tests/lsp/server_process.h"
 
 namespace {
 
+using lsp_test::Message;
+using lsp_test::Request;
+using lsp_test::ServerProcess;
 using nlohmann::json;
 using Clock = std::chrono::steady_clock;
 
@@ -53,59 +53,6 @@ std::string Document(int error_line) {
   return text;
 }
 
-class ServerProcess {
- public:
-  explicit ServerProcess(const char* program) {
-    int to_server[2], from_server[2];
-    if (pipe(to_server) != 0 || pipe(from_server) != 0) std::exit(1);
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(to_server[0], STDIN_FILENO);
-      dup2(from_server[1], STDOUT_FILENO);
-      close(to_server[1]);
-      close(from_server[0]);
-      execl(program, program, static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(to_server[0]);
-    close(from_server[1]);
-    in_ = to_server[1];
-    out_ = from_server[0];
-  }
-  ~ServerProcess() {
-    close(in_);
-    waitpid(pid_, nullptr, 0);
-  }
-  void Send(const json& message) {
-    std::string framed = lsp::Frame(message.dump());
-    for (size_t at = 0; at < framed.size();) {
-      ssize_t written = write(in_, framed.data() + at, framed.size() - at);
-      if (written <= 0) std::exit(1);
-      at += static_cast<size_t>(written);
-    }
-  }
-  // The next message with the method (or with an id, for an empty method).
-  json Wait(const std::string& method) {
-    for (;;) {
-      lsp::ReadResult result = reader_.Next();
-      if (result.status == lsp::ReadStatus::end) {
-        std::fprintf(stderr, "vorn-lsp ended\n");
-        std::exit(1);
-      }
-      json message = json::parse(result.body);
-      if (method.empty() ? message.contains("id") : message.value("method", "") == method) return message;
-    }
-  }
-
- private:
-  pid_t pid_;
-  int in_, out_;
-  lsp::MessageReader reader_{[this](char* bytes, size_t count) {
-    ssize_t got = read(out_, bytes, count);
-    return got > 0 ? static_cast<size_t>(got) : size_t{0};
-  }};
-};
-
 void Report(const char* name, std::vector<double> times) {
   std::sort(times.begin(), times.end());
   std::printf("%-30s median %7.2f ms   max %7.2f ms   (%zu changes)\n", name, times[times.size() / 2], times.back(),
@@ -117,15 +64,14 @@ void Report(const char* name, std::vector<double> times) {
 int main(int argc, char** argv) {
   int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : kDefaultRepetitions;
   ServerProcess server(VORN_LSP_PATH);
-  server.Send({{"jsonrpc", "2.0"}, {"id", 1}, {"method", "initialize"}, {"params", json::object()}});
-  server.Wait("");
-  server.Send({{"jsonrpc", "2.0"}, {"method", "initialized"}, {"params", json::object()}});
-  server.Send({{"jsonrpc", "2.0"},
-               {"method", "textDocument/didOpen"},
-               {"params",
-                {{"textDocument", {{"uri", kUri}, {"languageId", "lumo"}, {"version", 1}, {"text", Document(-1)}}}}}});
-  json first = server.Wait("textDocument/publishDiagnostics");
-  if (!first["params"]["diagnostics"].empty()) {
+  server.Send(Request(1, "initialize", json::object()));
+  server.Next("");
+  server.Send(Message("initialized", json::object()));
+  server.Send(
+      Message("textDocument/didOpen",
+              {{"textDocument", {{"uri", kUri}, {"languageId", "lumo"}, {"version", 1}, {"text", Document(-1)}}}}));
+  json first = server.Next("textDocument/publishDiagnostics");
+  if (first.is_null() || !first["params"]["diagnostics"].empty()) {
     std::fprintf(stderr, "the document does not compile: %s\n", first.dump().c_str());
     return 1;
   }
@@ -134,11 +80,13 @@ int main(int argc, char** argv) {
     for (bool with_error : {false, true}) {
       std::string text = Document(with_error ? kLines - 50 : -1);
       auto start = Clock::now();
-      server.Send({{"jsonrpc", "2.0"},
-                   {"method", "textDocument/didChange"},
-                   {"params",
-                    {{"textDocument", {{"uri", kUri}, {"version", 2 + i}}}, {"contentChanges", {{{"text", text}}}}}}});
-      json published = server.Wait("textDocument/publishDiagnostics");
+      server.Send(Message("textDocument/didChange", {{"textDocument", {{"uri", kUri}, {"version", 2 + i}}},
+                                                     {"contentChanges", {{{"text", text}}}}}));
+      json published = server.Next("textDocument/publishDiagnostics");
+      if (published.is_null()) {
+        std::fprintf(stderr, "vorn-lsp ended\n");
+        return 1;
+      }
       double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
       (with_error ? failing : clean).push_back(ms);
       if (published["params"]["diagnostics"].empty() != !with_error) {
@@ -150,8 +98,8 @@ int main(int argc, char** argv) {
   std::printf("document: %d lines, %zu bytes\n", kLines, Document(-1).size());
   Report("change that compiles", clean);
   Report("change with an error near the end", failing);
-  server.Send({{"jsonrpc", "2.0"}, {"id", 2}, {"method", "shutdown"}});
-  server.Wait("");
-  server.Send({{"jsonrpc", "2.0"}, {"method", "exit"}});
-  return 0;
+  server.Send(Request(2, "shutdown", nullptr));
+  server.Next("");
+  server.Send(Message("exit", nullptr));
+  return server.Wait();
 }
