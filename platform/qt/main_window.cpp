@@ -106,12 +106,14 @@ EditorWidget::EditorWidget(MainWindow& window) : QWidget(&window), window_(windo
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
+// Rectangle by rectangle: after a scroll the region is the top and the bottom rows,
+// and their bounding rectangle is the whole text.
 void EditorWidget::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   const QImage& image = canvas_.Image();
-  QRectF area = event->rect();
   qreal ratio = image.devicePixelRatio();
-  painter.drawImage(area, image, QRectF(area.topLeft() * ratio, area.size() * ratio));
+  for (const QRectF area : event->region())
+    painter.drawImage(area, image, QRectF(area.topLeft() * ratio, area.size() * ratio));
 }
 
 // The editor's client area includes the status bar below this widget.
