@@ -62,6 +62,19 @@ void WriteFile(const std::string& path) {
   }
 }
 
+// User and system time of a process so far.
+double CpuMs(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string field;
+  std::getline(stat, field, ')');  // the name may hold spaces
+  unsigned long long user = 0, system = 0;
+  for (int i = 3; i <= 15 && stat >> field; ++i) {
+    if (i == 14) user = std::stoull(field);
+    if (i == 15) system = std::stoull(field);
+  }
+  return 1000.0 * static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
 pid_t Spawn(const std::vector<std::string>& argv) {
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -103,6 +116,7 @@ class XSession {
     Stop(server_);
   }
   Display* display() const { return display_; }
+  double ServerCpuMs() const { return CpuMs(server_); }
   pid_t Start(const std::vector<std::string>& argv) { return children_.emplace_back(Spawn(argv)); }
 
  private:
@@ -128,7 +142,6 @@ class Subject {
   // Waits for the screen to settle, does the input and returns the time to the last
   // damage of its repaint.
   double Measure(const std::function<void()>& input) {
-    Focus();
     WaitForQuiet(kIdleBeforeInput);
     Clock::time_point start = Clock::now();
     input();
@@ -154,15 +167,23 @@ class Subject {
     XTestFakeKeyEvent(display_, code, False, CurrentTime);
     if (shift) XTestFakeKeyEvent(display_, shift_code, False, CurrentTime);
   }
-  void WheelDown() {
+  void PointAtTheMiddle() {
     int x = 0, y = 0;
     Window child;
     XTranslateCoordinates(display_, window_, DefaultRootWindow(display_), width_ / 2, height_ / 2, &x, &y, &child);
     XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
+  }
+  void WheelDown() {
     XTestFakeButtonEvent(display_, 5, True, CurrentTime);
     XTestFakeButtonEvent(display_, 5, False, CurrentTime);
   }
   void Settle() { WaitForQuiet(std::chrono::milliseconds(300)); }
+  // Keys go to the window with the focus.
+  void Focus() {
+    XRaiseWindow(display_, window_);
+    XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
+    Settle();
+  }
 
  private:
   Window FindWindow(pid_t pid) {
@@ -204,10 +225,6 @@ class Subject {
       if (children) XFree(children);
     }
   }
-  void Focus() {
-    XRaiseWindow(display_, window_);
-    XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
-  }
   void WaitForQuiet(std::chrono::milliseconds quiet) {
     while (NextDamage(quiet)) {
     }
@@ -239,6 +256,7 @@ class Subject {
 
 struct Figures {
   std::vector<double> samples;
+  double server_ms = 0;  // the X server's time, over all samples
   double Median() {
     std::sort(samples.begin(), samples.end());
     return samples.empty() ? 0 : samples[samples.size() / 2];
@@ -285,9 +303,10 @@ int main(int argc, char** argv) try {
       {"scroll one line (Down at the bottom)",
        [](Subject& s) { s.name() == "vorn" ? s.Key(XK_Next) : s.Key(XK_L, true); }, [](Subject& s) { s.Key(XK_Down); }},
       {"Page Down", nullptr, [](Subject& s) { s.Key(XK_Next); }},
-      {"one wheel notch", nullptr, [](Subject& s) { s.WheelDown(); }},
+      {"one wheel notch", [](Subject& s) { s.PointAtTheMiddle(); }, [](Subject& s) { s.WheelDown(); }},
   };
-  std::printf("%-38s %22s %22s %7s %7s\n", "", "vorn median / min", "anchor median / min", "ratio", "min r.");
+  std::printf("%-38s %22s %22s %7s %7s %15s\n", "", "vorn median / min", "anchor median / min", "ratio", "min r.",
+              "X server ms/op");
   for (const Row& row : rows) {
     Figures figures[2];
     Subject* subjects[2] = {&editor, &anchor};
@@ -296,20 +315,25 @@ int main(int argc, char** argv) try {
         // Alternate which goes first, so neither always follows the other.
         int which = (round + k) % 2;
         Subject& subject = *subjects[which];
+        subject.Focus();
         if (row.prepare) {
           row.prepare(subject);
           subject.Settle();
         }
+        double server_before = 0;
         for (int i = 0; i < kWarmUpSamples + samples; ++i) {
+          if (i == kWarmUpSamples) server_before = session.ServerCpuMs();
           double ms = subject.Measure([&] { row.input(subject); });
           if (i >= kWarmUpSamples) figures[which].samples.push_back(ms);
         }
+        figures[which].server_ms += session.ServerCpuMs() - server_before;
       }
     }
     double editor_median = figures[0].Median(), anchor_median = figures[1].Median();
-    std::printf("%-38s %10.3f / %7.3f ms %10.3f / %7.3f ms %7.2f %7.2f\n", row.name, editor_median,
+    std::printf("%-38s %10.3f / %7.3f ms %10.3f / %7.3f ms %7.2f %7.2f %7.2f / %5.2f\n", row.name, editor_median,
                 figures[0].Minimum(), anchor_median, figures[1].Minimum(), editor_median / anchor_median,
-                figures[0].Minimum() / figures[1].Minimum());
+                figures[0].Minimum() / figures[1].Minimum(), figures[0].server_ms / figures[0].samples.size(),
+                figures[1].server_ms / figures[1].samples.size());
     std::fflush(stdout);
   }
   // To look at what was measured: the screen as the last sample left it.
