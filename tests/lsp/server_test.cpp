@@ -155,6 +155,11 @@ TEST_F(ServerTest, BadInputGetsAnErrorAndTheServerGoesOn) {
       EXPECT_EQ(session_.Sent().back()["error"]["code"], c.code) << c.body;
     }
   }
+  // Nesting so deep that copying it would overflow the stack.
+  std::string deep = "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"initialize\",\"params\":" + std::string(100000, '[') +
+                     std::string(100000, ']') + "}";
+  session_.Raw(deep);
+  EXPECT_EQ(session_.Sent().back()["error"]["code"], -32600);
   session_.Server().Handle({lsp::ReadStatus::bad_header, "no Content-Length"});
   EXPECT_EQ(session_.Sent().back()["error"]["code"], -32700);
 

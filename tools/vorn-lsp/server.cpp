@@ -17,6 +17,10 @@ constexpr int kInvalidParams = -32602;
 constexpr int kInternalError = -32603;
 constexpr int kServerNotInitialized = -32002;
 
+// The protocol's messages nest a dozen levels at most; far deeper JSON would make
+// copying it recurse until the stack overflows.
+constexpr size_t kMaxJsonNesting = 256;
+
 // Protocol enumerations.
 constexpr int kSeverityError = 1;
 constexpr int kSyncFull = 1;
@@ -27,6 +31,26 @@ constexpr int kCompletionMethod = 2, kCompletionField = 5, kCompletionVariable =
 // Symbol types of the listing's lines.
 constexpr unsigned kListedConstant = 0x4A, kListedFloat = 0x4B, kListedObject = 0x57, kListedObjConstant = 0x59,
                    kListedObjFloat = 0x5A;
+
+// The deepest nesting of arrays and objects in a JSON text, strings skipped.
+size_t NestingDepth(std::string_view text) {
+  size_t depth = 0, deepest = 0;
+  bool in_string = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (in_string) {
+      if (c == '\\') ++i;
+      else if (c == '"') in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return deepest;
+}
 
 std::string Normal(const std::string& path) {
   return path.empty() ? path : std::filesystem::path(path).lexically_normal().string();
@@ -260,6 +284,10 @@ void Server::SendError(const json& id, int code, const std::string& text) {
 void Server::Handle(const ReadResult& message) {
   if (message.status != ReadStatus::message) {
     SendError(nullptr, kParseError, message.body);
+    return;
+  }
+  if (NestingDepth(message.body) > kMaxJsonNesting) {
+    SendError(nullptr, kInvalidRequest, "the message nests deeper than " + std::to_string(kMaxJsonNesting) + " levels");
     return;
   }
   json parsed = json::parse(message.body, nullptr, false);
