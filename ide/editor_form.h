@@ -22,6 +22,7 @@
 #include "ide/platform.h"
 #include "ide/printing.h"
 #include "ide/run_commands.h"
+#include "ide/simulation_form.h"
 
 namespace ide {
 
@@ -151,6 +152,7 @@ class TEditorForm : public builder::TextBuffer, public builder::ErrorReporter {
   void RunCompileTopRun();
   void RunCompileTopProgram();
   void RunCompileTopSuspend();
+  void RunSimulateTop();
   void RunAutoSave();
   void RunGetHardware();
   void RunChangePort();
@@ -232,6 +234,7 @@ class TEditorForm : public builder::TextBuffer, public builder::ErrorReporter {
   TPrintStatusForm print_status_form{platform};
   TFindReplaceForm find_replace_form;
   TAboutForm about_form;
+  TSimulationForm simulation_form;
   TProgressForm progress_form{platform};
   TComForm com_form{serial_link};
   TInfoForm info_form{orchestration};

@@ -15,7 +15,7 @@ constexpr char kRomArgument[] = "-rom";
 constexpr char kShownSourceMessage[] = "is the source of the text shown and is not overwritten";
 // Run menu items that follow the top file, and those the ROM argument shows.
 constexpr const char* kTopFileItems[] = {"RunCompileTopItem", "RunCompileTopRunItem", "RunCompileTopProgramItem",
-                                         "RunCompileTopSuspendItem"};
+                                         "RunCompileTopSuspendItem", "RunSimulateTopItem"};
 constexpr const char* kRomItems[] = {"RunN4",           "RunComposeRomItem",  "RunMapRomItem",
                                      "RunLakerRomItem", "RunInterpreterItem", "Make8x12fontfile1"};
 

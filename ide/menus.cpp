@@ -108,6 +108,8 @@ void TEditorForm::BuildMenus() {
            &TEditorForm::RunCompileTopProgram),
       item("RunCompileTopSuspendItem", "Compile Top + Program EEPROM + &Suspend", Ctrl(FunctionKey(12)), "",
            &TEditorForm::RunCompileTopSuspend),
+      item("RunSimulateTopItem", "Run Top in Si&mulator", {FunctionKey(10), shift_shift},
+           "Compile the top file and run it in the simulator", &TEditorForm::RunSimulateTop),
       separator(),
       item("RunAutoSaveItem", "&Automatically Save Current File Before Compiling", Ctrl('B'), "",
            &TEditorForm::RunAutoSave),
@@ -121,8 +123,10 @@ void TEditorForm::BuildMenus() {
       rom_tool("RunInterpreterItem", "Compose Interpreter", &TEditorForm::RunInterpreter),
       rom_tool("Make8x12fontfile1", "Make 8x12 Font File", &TEditorForm::RunMakeFont),
   };
-  // Only F11 is offered; the top-file items act through their shortcuts while a top file is set.
+  // Only F11 and the simulator are offered; the other top-file items act through
+  // their shortcuts while a top file is set.
   for (MenuItem& entry : run.items) {
+    if (entry.name == "RunSimulateTopItem") entry.enabled = false;
     if (entry.name == "RunCompileItem" || entry.name.starts_with("RunCompileTop"))
       entry.visible = entry.enabled = false;
     if (entry.name == "RunCompileTwamLoaderItem" || entry.name == "RunCompileLumoAppItem") entry.enabled = false;

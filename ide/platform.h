@@ -16,6 +16,7 @@ class SerialDevice;
 namespace ide {
 
 class TInfoForm;
+class TSimulationForm;
 class TComForm;
 struct TAboutForm;
 class TProgressForm;
@@ -69,6 +70,7 @@ class Platform {
   virtual void ShowModal(TInfoForm&) {}
   virtual void ShowModal(TComForm&) {}
   virtual void ShowModal(TAboutForm&) {}
+  virtual void ShowModal(TSimulationForm&) {}
   // The progress window changed; it is repainted at once, as a command runs on.
   virtual void ProgressChanged(const TProgressForm&) {}
   virtual void ShowInformation(const std::string&) {}

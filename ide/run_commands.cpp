@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "ide/editor_form.h"
+#include "sim/source_map.h"
 
 namespace ide {
 namespace {
@@ -24,6 +25,13 @@ class NoSerialPorts : public serial::SerialDevice {
   bool Drain() override { return false; }
   void Close() override {}
 };
+
+// Counted as the editor counts lines: each carriage return ends one.
+uint32_t LineOf(const uint8_t* text, uint32_t offset) {
+  uint32_t line = 1;
+  for (uint32_t i = 0; i < offset && text[i]; ++i) line += text[i] == '\r';
+  return line;
+}
 
 }  // namespace
 
@@ -172,6 +180,27 @@ void TEditorForm::RunCompileTopRun() { CompileLumoImage(builder::SearchFrom::top
 void TEditorForm::RunCompileTopProgram() { CompileLumoImage(builder::SearchFrom::top); }
 
 void TEditorForm::RunCompileTopSuspend() { CompileLumoImage(builder::SearchFrom::top); }
+
+// The run's errors name their source place in the dialog: the file may not be the one in the editor.
+void TEditorForm::RunSimulateTop() {
+  CompilerData& data = *GetCompilerData();
+  sim::SourceMap map(data);
+  orchestration.SetCompiledFileSink(&map);
+  try {
+    Compile(builder::SearchFrom::top, false);
+  } catch (...) {
+    orchestration.SetCompiledFileSink(nullptr);
+    throw;
+  }
+  orchestration.SetCompiledFileSink(nullptr);
+  sim::RunOutcome outcome = sim::Run(data, {});
+  std::string where;
+  if (outcome.end == sim::RunEnd::failed)
+    if (std::optional<builder::ErrorReport> report = sim::RunErrorReport(map, data, outcome))
+      where = builder::FilePart(report->path) + ":" + std::to_string(LineOf(report->source, report->error_start));
+  simulation_form.FormActivate(outcome, where);
+  platform.ShowModal(simulation_form);
+}
 
 void TEditorForm::RunAutoSave() {
   MenuItem* item = main_menu.FindItem(kAutoSaveItem);

@@ -24,6 +24,11 @@ constexpr int kSwatchSize = 12;
 constexpr int kTitlePointSize = 18;
 // How long the progress window waits for the window manager to map it.
 constexpr int kMappingWaitMs = 1000;
+// The waveform picture: a name column, then the run's steps across.
+constexpr int kWaveNameWidth = 44;
+constexpr int kWavePlotWidth = 560;
+constexpr int kWaveRowHeight = 22;
+constexpr int kWaveSwing = 7;  // from the row's middle to a high or low level
 
 QString Text(const std::string& text) { return QString::fromLocal8Bit(text.c_str()); }
 
@@ -229,12 +234,81 @@ void ProgressWindow::Show(const ide::TProgressForm& form) {
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
+SimulationDialog::SimulationDialog(ide::TSimulationForm& form, QWidget* parent)
+    : QDialog(parent),
+      form_(form),
+      outcome_label_(new QLabel(this)),
+      steps_label_(new QLabel(this)),
+      waves_(new QLabel(this)) {
+  QGridLayout* grid = FixedGrid(*this);
+  grid->addWidget(outcome_label_, 0, 0);
+  grid->addWidget(steps_label_, 1, 0);
+  grid->addWidget(waves_, 2, 0);
+  grid->addWidget(OkButton(*this, "OK"), 3, 0, Qt::AlignHCenter);
+}
+
+namespace {
+
+// High and low as lines above and below the middle; not an output, the middle
+// line in grey.
+QPixmap WavePicture(const ide::TSimulationForm& form, const QFont& font) {
+  int rows = std::max<int>(1, static_cast<int>(form.pins.size()));
+  QPixmap picture(kWaveNameWidth + kWavePlotWidth + 1, rows * kWaveRowHeight);
+  picture.fill(Qt::white);
+  QPainter painter(&picture);
+  painter.setFont(font);
+  if (form.pins.empty()) {
+    painter.drawText(picture.rect(), Qt::AlignCenter, "No pin changed.");
+    return picture;
+  }
+  double scale = static_cast<double>(kWavePlotWidth) / static_cast<double>(std::max<uint64_t>(1, form.end_step));
+  for (size_t row = 0; row < form.pins.size(); ++row) {
+    const ide::PinWave& wave = form.pins[row];
+    int middle = static_cast<int>(row) * kWaveRowHeight + kWaveRowHeight / 2;
+    painter.setPen(Qt::black);
+    painter.drawText(QRect(0, middle - kWaveRowHeight / 2, kWaveNameWidth - 4, kWaveRowHeight),
+                     Qt::AlignRight | Qt::AlignVCenter, QString("P%1").arg(wave.pin));
+    for (size_t i = 0; i < wave.changes.size(); ++i) {
+      const ide::PinWave::Change& change = wave.changes[i];
+      uint64_t end = i + 1 < wave.changes.size() ? wave.changes[i + 1].step : form.end_step;
+      int x0 = kWaveNameWidth + static_cast<int>(change.step * scale);
+      int x1 = kWaveNameWidth + static_cast<int>(end * scale);
+      int y = change.level == '1' ? middle - kWaveSwing : change.level == '0' ? middle + kWaveSwing : middle;
+      painter.setPen(change.level == 'z' ? Qt::gray : Qt::darkGreen);
+      painter.drawLine(x0, y, x1, y);
+      if (i + 1 < wave.changes.size()) {
+        char next = wave.changes[i + 1].level;
+        int y_next = next == '1' ? middle - kWaveSwing : next == '0' ? middle + kWaveSwing : middle;
+        painter.setPen(Qt::darkGreen);
+        painter.drawLine(x1, y, x1, y_next);
+      }
+    }
+  }
+  return picture;
+}
+
+}  // namespace
+
+void SimulationDialog::Refresh() {
+  setWindowTitle(Text(form_.caption));
+  outcome_label_->setText(Text(form_.outcome_label));
+  steps_label_->setText(Text(form_.steps_label));
+  waves_->setPixmap(WavePicture(form_, font()));
+  if (parentWidget()) CentreOn(*this, parentWidget()->geometry());
+}
+
 // Created once, after the main window, in this order.
 void MainWindow::CreateDialogs() {
   about_dialog_ = new AboutDialog(form_->about_form, this);
   progress_window_ = new ProgressWindow(this);
   com_dialog_ = new ComDialog(form_->com_form, this);
   info_dialog_ = new InfoDialog(form_->info_form, this);
+  simulation_dialog_ = new SimulationDialog(form_->simulation_form, this);
+}
+
+void MainWindow::ShowModal(ide::TSimulationForm&) {
+  simulation_dialog_->Refresh();
+  simulation_dialog_->exec();
 }
 
 void MainWindow::ShowModal(ide::TInfoForm&) {

@@ -5,6 +5,7 @@
 #include <QDialog>
 
 #include "ide/dialogs.h"
+#include "ide/simulation_form.h"
 
 class QLabel;
 class QSpinBox;
@@ -58,6 +59,19 @@ class AboutDialog : public QDialog {
   QLabel* top_path_label_;
   QLabel* current_path_label_;
   QLabel* library_path_label_;
+};
+
+// The simulator's run: its end, its length and the changed pins as waveforms.
+class SimulationDialog : public QDialog {
+ public:
+  SimulationDialog(ide::TSimulationForm& form, QWidget* parent);
+  void Refresh();
+
+ private:
+  ide::TSimulationForm& form_;
+  QLabel* outcome_label_;
+  QLabel* steps_label_;
+  QLabel* waves_;
 };
 
 // Modeless; repainted at once whenever its form changes, as the command runs on.

@@ -24,6 +24,7 @@ class AboutDialog;
 class ProgressWindow;
 class ComDialog;
 class InfoDialog;
+class SimulationDialog;
 
 // The editor's key code for a Qt key, or key_none.
 int EditorKey(int qt_key);
@@ -81,6 +82,7 @@ class MainWindow : public QMainWindow, public ide::Platform {
   void ShowModal(ide::TInfoForm& form) override;
   void ShowModal(ide::TComForm& form) override;
   void ShowModal(ide::TAboutForm& form) override;
+  void ShowModal(ide::TSimulationForm& form) override;
   void ProgressChanged(const ide::TProgressForm& form) override;
   void ShowInformation(const std::string& text) override;
   serial::SerialDevice& SerialPort() override;
@@ -114,6 +116,7 @@ class MainWindow : public QMainWindow, public ide::Platform {
   std::map<std::string, QMenu*> menus_;
   // Owned by this window as their parent.
   AboutDialog* about_dialog_ = nullptr;
+  SimulationDialog* simulation_dialog_ = nullptr;
   ProgressWindow* progress_window_ = nullptr;
   ComDialog* com_dialog_ = nullptr;
   InfoDialog* info_dialog_ = nullptr;

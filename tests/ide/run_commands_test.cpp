@@ -21,6 +21,7 @@ class RunPlatform : public ScriptedPlatform {
   void ShowModal(ide::TInfoForm& form) override { info_captions.push_back(form.caption); }
   void ShowModal(ide::TComForm&) override { ++com_dialogs; }
   void ShowModal(ide::TAboutForm& form) override { about = form; }
+  void ShowModal(ide::TSimulationForm& form) override { simulations.push_back(form); }
   void ProgressChanged(const ide::TProgressForm& form) override {
     progress.push_back(form.visible ? form.caption + ": " + form.status_label : "hidden");
   }
@@ -29,6 +30,7 @@ class RunPlatform : public ScriptedPlatform {
   std::vector<std::string> info_captions;
   int com_dialogs = 0;
   ide::TAboutForm about;
+  std::vector<ide::TSimulationForm> simulations;
   std::vector<std::string> progress;
   std::vector<std::string> information;
 };
@@ -73,6 +75,7 @@ TEST_F(RunMenu, ItemsAsListed) {
       {"RunCompileTopRunItem", "Compile Top + Load RAM + &Run", {F(10), ide::shift_ctrl}, false, false},
       {"RunCompileTopProgramItem", "Compile Top + &Program EEPROM + Run", {F(11), ide::shift_ctrl}, false, false},
       {"RunCompileTopSuspendItem", "Compile Top + Program EEPROM + &Suspend", {F(12), ide::shift_ctrl}, false, false},
+      {"RunSimulateTopItem", "Run Top in Si&mulator", {F(10), ide::shift_shift}, true, false},
       {"RunAutoSaveItem", "&Automatically Save Current File Before Compiling", {'B', ide::shift_ctrl}, true, true},
       {"RunGetHardwareItem", "&Get Hardware Version...", {'G', ide::shift_ctrl}, true, true},
       {"RunChangePortItem", "C&hange from Port COM1", {'H', ide::shift_ctrl}, true, true},
@@ -89,11 +92,44 @@ TEST_F(RunMenu, ItemsAsListed) {
   std::vector<std::string> run;
   for (const ide::MenuItem& item : form.main_menu.FindMenu("RunMenu")->items)
     run.push_back(item.IsSeparator() ? "-" : item.name);
-  run.resize(14);  // the ROM tools follow
+  run.resize(15);  // the ROM tools follow
   EXPECT_EQ(run, (std::vector<std::string>{"RunCompileItem", "RunCompileTwamLoaderItem", "RunCompileTwamAppItem",
                                            "RunCompileLumoAppItem", "-", "RunCompileTopItem", "RunCompileTopRunItem",
-                                           "RunCompileTopProgramItem", "RunCompileTopSuspendItem", "-",
-                                           "RunAutoSaveItem", "-", "RunGetHardwareItem", "RunChangePortItem"}));
+                                           "RunCompileTopProgramItem", "RunCompileTopSuspendItem", "RunSimulateTopItem",
+                                           "-", "RunAutoSaveItem", "-", "RunGetHardwareItem", "RunChangePortItem"}));
+}
+
+// Shift+F10 with a top file: the top file is compiled and run, and the dialog
+// shows the result, the run's length and the pins that changed.
+TEST_F(RunMenu, SimulatorRunsTheTopFileAndShowsItsPins) {
+  Key(F(10), ide::shift_shift);
+  EXPECT_TRUE(platform.simulations.empty());  // no top file: the item is disabled
+  std::string top = Source("Main.lumo", "PUB main\n  DIRA := %11\n  REPEAT 3\n    !OUTA[.1]\n  RESULT := 6 * 7\n");
+  form.FormShow({top});
+  EXPECT_TRUE(Item("RunSimulateTopItem").enabled);
+  form.LoadEditorFile(Source("Other.lumo", kProgram));
+  Key(F(10), ide::shift_shift);
+  ASSERT_EQ(platform.simulations.size(), 1u);
+  const ide::TSimulationForm& shown = platform.simulations[0];
+  EXPECT_EQ(shown.outcome_label, "Result: 42");
+  EXPECT_EQ(shown.steps_label, "Bytecodes: " + std::to_string(shown.end_step));
+  ASSERT_EQ(shown.pins.size(), 2u);
+  EXPECT_EQ(shown.pins[0].pin, 0u);
+  EXPECT_EQ(shown.pins[0].changes.size(), 2u);  // z, then 0 once it is an output
+  EXPECT_EQ(shown.pins[1].pin, 1u);
+  std::string levels;
+  for (const ide::PinWave::Change& change : shown.pins[1].changes) levels += change.level;
+  EXPECT_EQ(levels, "z0101");
+  EXPECT_EQ(form.current_file_name, dir / "Other.lumo");
+}
+
+// A run error names the file and line of the bytecode that failed.
+TEST_F(RunMenu, SimulatorNamesWhereARunStopped) {
+  form.FormShow({Source("Main.lumo", "PUB main | x\n  RESULT := 1 / x\n")});
+  form.RunSimulateTop();
+  ASSERT_EQ(platform.simulations.size(), 1u);
+  EXPECT_EQ(platform.simulations[0].outcome_label, "Stopped: Main.lumo:2: Divide by zero");
+  EXPECT_TRUE(platform.simulations[0].pins.empty());
 }
 
 // The menu's own click names the port before any of its shortcuts acts.

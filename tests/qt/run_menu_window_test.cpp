@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QMessageBox>
 #include <QStatusBar>
@@ -134,6 +135,34 @@ TEST_F(RunMenuWindow, TopFileShortcutsActOnlyWhileATopFileIsSet) {
   Press(with_top, Qt::Key_F10, Qt::ControlModifier);
   EXPECT_TRUE(modals.seen.empty()) << modals.seen[0];
   EXPECT_EQ(ReadBytes(dir / "Main.BIN").size(), builder::kImageSize);
+}
+
+// Shift+F10 runs the top file in the simulator; the dialog shows the result,
+// the run's length and a row of waveform for each pin that changed.
+TEST_F(RunMenuWindow, SimulatorDialogShowsTheResultAndTheChangedPins) {
+  std::string top = dir / "Main.lumo";
+  WriteSource(top, "PUB main\n  DIRB := %11\n  REPEAT 4\n    OUTB[1..0]++\n  RESULT := -7\n");
+  vorn_qt::MainWindow window;
+  Open(window, {top});
+  QSize picture;
+  int high_pixels = 0;
+  modals.Then([&](QDialog& dialog) {
+    EXPECT_NE(LabelStartingWith(dialog, "Result: -7"), nullptr);
+    EXPECT_NE(LabelStartingWith(dialog, "Bytecodes: "), nullptr);
+    for (QLabel* label : dialog.findChildren<QLabel*>())
+      if (!label->pixmap().isNull()) {
+        QImage image = label->pixmap().toImage();
+        picture = image.size();
+        // P32 goes high twice: its high line sits above its row's middle.
+        for (int x = 0; x < image.width(); ++x) high_pixels += image.pixelColor(x, 22 / 2 - 7) == QColor(Qt::darkGreen);
+      }
+    if (const char* shot = std::getenv("VORN_SIMULATOR_SHOT")) dialog.grab().save(shot);
+    dialog.accept();
+  });
+  Press(window, Qt::Key_F10, Qt::ShiftModifier);
+  ASSERT_EQ(modals.seen, std::vector<std::string>{"Simulator"});
+  EXPECT_EQ(picture.height(), 2 * 22);  // P32 and P33
+  EXPECT_GT(high_pixels, 0);
 }
 
 // A thousand longs of variables and a little code: the bar is mostly blue.
