@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -302,15 +303,20 @@ class TEditorForm : public builder::TextBuffer, public builder::ErrorReporter {
   builder::TextAreas text_areas_;
   SavedSource saved_source_;
 
+  // The editor as a compile found it, to come back to afterwards.
   struct CompileView {
-    uint32_t cursor;
-    uint32_t first_line;
-    int horizontal_scroll;
+    uint32_t cursor = 0;
+    uint32_t first_line = 0;
+    int horizontal_scroll = 0;
     std::string file_name;
+    // The text the user chose not to save, which the compile did not see.
+    std::optional<std::vector<uint8_t>> unsaved;
   };
+  CompileView compile_view_;
   void SaveBeforeCompile();
   void EnableDisplay();
-  void RestoreAfterCompile(const CompileView& view, const std::vector<uint8_t>& source, bool source_modified);
+  void RestoreAfterCompile();
+  void RestoreView();
   void CompileLoaderImage();
   void CompileLumoImage(builder::SearchFrom start);
   void ShowInfo();

@@ -34,7 +34,9 @@ std::string FullPath(const std::string& path) {
 }  // namespace
 
 void TEditorForm::FormShow(const std::vector<std::string>& arguments) {
-  click_times = {0, kQuickClick, 2 * kQuickClick};
+  // Long enough ago that the first click is a single click, however soon it comes.
+  uint32_t now = platform.TickCount();
+  click_times = {now - kQuickClick, now - 2 * kQuickClick, now - 3 * kQuickClick};
   print_font_size = kDefaultPrintFontSize;
   font_name = kDefaultFontName;
   font_size = kDefaultFontSize;

@@ -10,6 +10,8 @@ namespace ide {
 namespace {
 
 constexpr char kCompilerCaption[] = "Compiler";
+constexpr char kCompiledFromDisk[] = "Compilation Successful - from the file on disk, without the unsaved changes";
+constexpr char kErrorOnDisk[] = " (in the file on disk, without the unsaved changes)";
 constexpr char kAutoSaveItem[] = "RunAutoSaveItem";
 constexpr char kChangePortItem[] = "RunChangePortItem";
 
@@ -56,21 +58,20 @@ void TEditorForm::Compile(builder::SearchFrom start, bool dat_only, bool with_im
   HideCursor();
   display_enabled = false;
   progress_form.ShowProgress(kCompilerCaption);
-  CompileView view{cursor, first_line, horizontal_scroll, current_file_name};
+  compile_view_ = {cursor, first_line, horizontal_scroll, current_file_name, std::nullopt};
   SaveBeforeCompile();
-  // The compile loads every file into this buffer; what the user chose not to
-  // save comes back afterwards instead of the file on disk.
-  const uint8_t* source_text = text.Contiguous();
-  std::vector<uint8_t> source(source_text, source_text + text.Length());
-  bool source_modified = modified;
+  if (modified) {
+    const uint8_t* unsaved = text.Contiguous();
+    compile_view_.unsaved.emplace(unsaved, unsaved + text.Length());
+  }
   orchestration.SetDirectories(top_file_name, current_file_name);
-  const std::string& root = start == builder::SearchFrom::top ? top_file_name : current_file_name;
+  const std::string root = start == builder::SearchFrom::top ? top_file_name : current_file_name;
   std::vector<std::string> image_file;
   if (with_image) image_file.push_back(builder::BinFile(root));
   orchestration.CompileTree(root, start, dat_only, image_file);
   progress_form.HideProgress();
-  ShowStatus("Compilation Successful");
-  RestoreAfterCompile(view, source, source_modified);
+  ShowStatus(compile_view_.unsaved ? kCompiledFromDisk : "Compilation Successful");
+  RestoreAfterCompile();
 }
 
 // A changed or never saved text goes to disk first, or the user is asked.
@@ -95,16 +96,34 @@ void TEditorForm::EnableDisplay() {
   Refresh(Redraw::everything);
 }
 
-void TEditorForm::RestoreAfterCompile(const CompileView& view, const std::vector<uint8_t>& source,
-                                      bool source_modified) {
-  NewFile();
-  std::copy(source.begin(), source.end(), text.Storage());
-  text.Attach(text.Storage(), text.Capacity(), static_cast<uint32_t>(source.size()));
-  SetFilename(view.file_name);
-  modified = source_modified;
-  cursor = view.cursor;
-  first_line = view.first_line;
-  horizontal_scroll = view.horizontal_scroll;
+// The file compiled is loaded again, as the compile left it on disk, unless the
+// user's unsaved text is kept: the compile read every file into this buffer.
+void TEditorForm::RestoreAfterCompile() {
+  if (compile_view_.unsaved) {
+    const std::vector<uint8_t>& unsaved = *compile_view_.unsaved;
+    NewFile();
+    std::copy(unsaved.begin(), unsaved.end(), text.Storage());
+    text.Attach(text.Storage(), text.Capacity(), static_cast<uint32_t>(unsaved.size()));
+    SetFilename(compile_view_.file_name);
+    modified = true;
+  } else {
+    try {
+      LoadEditorFile(compile_view_.file_name);
+    } catch (const builder::FileError&) {
+      EnableDisplay();
+      throw;
+    }
+  }
+  RestoreView();
+}
+
+// The file on disk may have changed since it was shown: the view keeps within it.
+void TEditorForm::RestoreView() {
+  cursor = std::min(compile_view_.first_line, text.Length());
+  GoHome();
+  first_line = cursor;
+  cursor = std::min(compile_view_.cursor, text.Length());
+  horizontal_scroll = compile_view_.horizontal_scroll;
   EnableDisplay();
 }
 
@@ -117,16 +136,23 @@ void TEditorForm::ReportError(const builder::ErrorReport& report) {
     return;
   }
   progress_form.HideProgress();
+  // The error lies in the file on disk; the user's unsaved text of it stays in the
+  // editor, where the error's extent would point at other text.
+  if (compile_view_.unsaved && report.path == compile_view_.file_name) {
+    ShowStatus("ERROR: " + report.message + "." + kErrorOnDisk);
+    RestoreAfterCompile();
+    platform.ShowError(report.message + ".");
+    return;
+  }
   display_enabled = true;
   ShowStatus("ERROR: " + report.message + ".");
+  // The extent is selected, as a mouse selection is, until a key moves on.
   mark = std::min(report.error_start, text.Length());
   cursor = std::min(report.error_finish, text.Length());
   selection_flag = 1;
   ResetColumn();
   Refresh(Redraw::everything);
   platform.ShowError(report.message + ".");
-  // The highlight stays on screen until the next redraw.
-  selection_flag = 0;
 }
 
 void TEditorForm::RunMenuClick() {

@@ -22,6 +22,8 @@ constexpr int kProgressWidth = 199;
 constexpr int kProgressHeight = 38;
 constexpr int kSwatchSize = 12;
 constexpr int kTitlePointSize = 18;
+// Room that a window manager's caption takes for its icon and buttons.
+constexpr int kCaptionButtonsWidth = 100;
 // How long the progress window waits for the window manager to map it.
 constexpr int kMappingWaitMs = 1000;
 // The waveform picture: a name column, then the run's steps across.
@@ -151,6 +153,10 @@ ComDialog::ComDialog(ide::TComForm& form, QWidget* parent)
   grid->addWidget(port_up_down_, 0, 0);
   grid->addWidget(com_label_, 0, 1);
   grid->addWidget(OkButton(*this, "OK"), 1, 0, 1, 2, Qt::AlignHCenter);
+  // Wide enough for the window manager to show the whole caption beside its buttons.
+  QFont caption_font = font();
+  caption_font.setBold(true);
+  grid->setColumnMinimumWidth(1, QFontMetrics(caption_font).horizontalAdvance(windowTitle()) + kCaptionButtonsWidth);
 }
 
 void ComDialog::Refresh() {

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -18,6 +19,12 @@ QLineEdit* OneLineBox(QWidget* parent, const std::string& text, const char* name
   box->setObjectName(name);
   box->setMinimumWidth(box->fontMetrics().averageCharWidth() * 40);
   return box;
+}
+
+QLabel* BoxLabel(const char* text, QLineEdit* box) {
+  auto* label = new QLabel(text, box->parentWidget());
+  label->setBuddy(box);
+  return label;
 }
 
 void CentreOnScreen(QWidget& window) {
@@ -42,14 +49,16 @@ FindReplaceDialog::FindReplaceDialog(QWidget* parent, ide::TFindReplaceForm& for
   find_button_->setDefault(true);
   auto* grid = new QGridLayout(this);
   grid->setSizeConstraint(QLayout::SetFixedSize);
-  grid->addWidget(find_memo_, 0, 0, 1, 2);
-  grid->addWidget(find_button_, 0, 2);
-  grid->addWidget(replace_memo_, 1, 0, 1, 2);
-  grid->addWidget(replace_button_, 1, 2);
-  grid->addWidget(start_check_box_, 2, 0);
-  grid->addWidget(word_check_box_, 2, 1);
-  grid->addWidget(all_button_, 2, 2);
-  grid->addWidget(cancel_button_, 3, 2);
+  grid->addWidget(BoxLabel("Find:", find_memo_), 0, 0);
+  grid->addWidget(find_memo_, 0, 1, 1, 2);
+  grid->addWidget(find_button_, 0, 3);
+  grid->addWidget(BoxLabel("Replace with:", replace_memo_), 1, 0);
+  grid->addWidget(replace_memo_, 1, 1, 1, 2);
+  grid->addWidget(replace_button_, 1, 3);
+  grid->addWidget(start_check_box_, 2, 1);
+  grid->addWidget(word_check_box_, 2, 2);
+  grid->addWidget(all_button_, 2, 3);
+  grid->addWidget(cancel_button_, 3, 3);
   connect(find_memo_, &QLineEdit::textChanged, this, [this] { FindMemoChange(); });
   connect(replace_memo_, &QLineEdit::textChanged, this,
           [this] { form_.replace_memo = ToEditorText(replace_memo_->text()); });

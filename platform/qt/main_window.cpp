@@ -204,10 +204,12 @@ void MainWindow::MenusChanged() {
       auto found = actions_.find(item.name);
       if (found == actions_.end()) continue;
       QAction* action = found->second;
+      action->setVisible(item.visible);
+      // A separator's caption marks it; shown as a text it would label the line.
+      if (item.IsSeparator()) continue;
       std::string shortcut = ide::ShortCutText(item.shortcut);
       action->setText(Ui(item.caption + (shortcut.empty() ? "" : "\t" + shortcut)));
       action->setEnabled(item.enabled);
-      action->setVisible(item.visible);
       action->setCheckable(item.checked);
       action->setChecked(item.checked);
     }

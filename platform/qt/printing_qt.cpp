@@ -1,5 +1,7 @@
 #include "platform/qt/printing_qt.h"
 
+#include <sys/stat.h>
+
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -154,6 +156,10 @@ bool QtPrinter::OpenPdfFile() {
     platform_.ShowError(builder::FileError{pdf_file_, errno}.Message());
     return false;
   }
+  // A temporary file is private; the printed file follows the umask as saved sources do.
+  mode_t mask = umask(0);
+  umask(mask);
+  fchmod(partial.handle(), 0666 & ~mask);
   pdf_partial_file_ = partial.fileName().toLocal8Bit().toStdString();
   printer_.setOutputFileName(partial.fileName());
   return true;

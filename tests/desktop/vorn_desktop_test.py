@@ -6,6 +6,7 @@ VORN_DESKTOP_KEEP is set (or when the test fails)."""
 import os
 import pwd
 import shutil
+import subprocess
 import sys
 import tempfile
 import unittest
@@ -168,6 +169,51 @@ class Files(DesktopTest):
         self.desktop.save_screenshot("permission_denied")
         self.assertEqual(open(path, "rb").read(), on_disk(PROGRAM))
         self.assertEqual(os.listdir(folder), ["Blink.lumo"])
+
+
+class Compile(DesktopTest):
+    MAIN = 'OBJ\n  child : "Sub"\nPUB main\nDAT\n        long $11111111\n'
+    SUB = "PUB go\nDAT\n        long $22222222, $22222222\n"
+
+    def test_each_compile_builds_the_file_it_was_asked_for(self):
+        reference = os.path.join(self.directory, "reference")
+        os.mkdir(reference)
+        for name, text in (("Main.lumo", self.MAIN), ("Sub.lumo", self.SUB)):
+            self.source(name, text)
+            self.source(os.path.join("reference", name), text)
+        vornc = os.path.join(os.environ["VORN_BIN_DIR"], "vornc")
+        subprocess.run([vornc, "--bin", os.path.join(reference, "Main.lumo")], check=True, capture_output=True)
+        vorn = self.start(os.path.join(self.directory, "Main.lumo"))
+        # Assembly-only, Main cannot take its child: the error is Main's own.
+        self.desktop.key("ctrl+m")
+        vorn.dialog()
+        vorn.wait_title("Vorn - <Main.lumo> Main.lumo")
+        self.desktop.save_screenshot("listing_error")
+        vorn.close_dialog()
+        self.assertFalse(os.path.exists(os.path.join(self.directory, "Main.lst")))
+        self.desktop.key("ctrl+F10")  # Compile Top + Load RAM + Run: the image only
+        with open(os.path.join(reference, "Main.BIN"), "rb") as f:
+            image = f.read()
+        wait_for(lambda: os.path.exists(os.path.join(self.directory, "Main.BIN")) and self.read("Main.BIN") == image,
+                 "Main's image")
+        vorn.wait_title("Vorn - <Main.lumo> Main.lumo")
+
+    def test_an_unchanged_text_is_loaded_again_after_the_compile(self):
+        vorn = self.start(self.source("Blink.lumo", PROGRAM))
+        newer = "DAT\n        long 7\n"
+        self.source("Blink.lumo", newer)  # another program changes the file
+        self.desktop.key("F11")
+        vorn.close_dialog()  # no board
+        self.desktop.type("x")
+        self.desktop.key("ctrl+s")
+        wait_for(lambda: self.read("Blink.lumo") == b"x" + on_disk(newer), "the newer file saved with the typing")
+
+    def test_delete_removes_the_error_shown_selected(self):
+        vorn = self.start(self.source("Bad.lumo", "DAT\n        long (\n"))
+        self.desktop.key("F11")
+        vorn.close_dialog()
+        self.desktop.key("Delete", "ctrl+s")
+        wait_for(lambda: self.read("Bad.lumo") == b"DAT\r\n        long (", "the selected line end deleted")
 
 
 class Clipboard(DesktopTest):

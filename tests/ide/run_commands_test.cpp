@@ -161,11 +161,42 @@ TEST_F(RunMenu, CompileKeepsUnsavedEditsAndTheView) {
   EXPECT_EQ(form.cursor, 3u);
   EXPECT_EQ(form.horizontal_scroll, 1);
   EXPECT_TRUE(form.display_enabled);
-  EXPECT_EQ(platform.status, "Compilation Successful");
+  EXPECT_EQ(platform.status, "Compilation Successful - from the file on disk, without the unsaved changes");
   EXPECT_EQ(platform.progress, (std::vector<std::string>{"Compiler: ", "Compiler: BLINK.LUMO", "hidden"}));
   EXPECT_EQ(ReadBytes(dir / "Blink.lumo"), OnDisk(kProgram));
   EXPECT_TRUE(Exists(dir / "Blink.obj"));
   EXPECT_TRUE(Exists(dir / "Blink.TXT"));
+}
+
+// An unchanged text is the file on disk, which may have changed meanwhile: the
+// compile read that file, and the editor shows it afterwards, view kept within it.
+TEST_F(RunMenu, CompileReloadsAnUnchangedTextFromDisk) {
+  std::string path = Source("Blink.lumo", kProgram);
+  form.LoadEditorFile(path);
+  form.cursor = static_cast<uint32_t>(form.text.Length());
+  Source("Blink.lumo", "DAT\n        long 7\n");
+  form.Compile(builder::SearchFrom::current, true);
+  EXPECT_EQ(EditorText(), "DAT\r        long 7\r");
+  EXPECT_FALSE(form.modified);
+  EXPECT_EQ(form.cursor, form.text.Length());
+  EXPECT_EQ(platform.status, "Compilation Successful");
+}
+
+// An error in the file on disk leaves the user's unsaved text of it in the editor.
+TEST_F(RunMenu, ErrorInTheFileOnDiskKeepsTheUnsavedText) {
+  std::string path = Source("Blink.lumo", "DAT\n        long (\n");
+  form.LoadEditorFile(path);
+  form.cursor = 4;
+  form.EditInsertString("        long 1\r");
+  std::string edited = EditorText();
+  platform.answers = {ide::Answer::no};
+  EXPECT_THROW(form.Compile(builder::SearchFrom::current, true), builder::CommandAbort);
+  ASSERT_EQ(platform.errors.size(), 1u);
+  EXPECT_EQ(EditorText(), edited);
+  EXPECT_TRUE(form.modified);
+  EXPECT_EQ(form.selection_flag, 0);
+  EXPECT_EQ(platform.status, "ERROR: " + platform.errors[0] + " (in the file on disk, without the unsaved changes)");
+  EXPECT_TRUE(form.display_enabled);
 }
 
 TEST_F(RunMenu, CancelledSaveQuestionEndsTheCommandWithTheDisplayOn) {
@@ -222,9 +253,12 @@ TEST_F(RunMenu, ErrorInASubObjectShowsThatFileWithTheExtent) {
   EXPECT_EQ(form.mark, data.ErrorStart);
   EXPECT_EQ(form.cursor, data.ErrorFinish);
   EXPECT_GT(form.cursor, 0u);
-  EXPECT_EQ(form.selection_flag, 0);
   EXPECT_TRUE(form.display_enabled);
   EXPECT_EQ(platform.progress.back(), "hidden");
+  // What is shown selected is selected.
+  std::string text = EditorText();
+  Key(ide::key_delete);
+  EXPECT_EQ(EditorText(), text.erase(data.ErrorStart, data.ErrorFinish - data.ErrorStart));
 }
 
 TEST_F(RunMenu, UnreadableSourceKeepsTheEditorText) {

@@ -1,6 +1,7 @@
 // Find/Replace and Print in the real window: the dialogs are answered as a user
 // would, and the printed PDF file is read back with poppler's tools.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -168,6 +169,9 @@ TEST_F(PrintingWindowTest, PrintsAllLinesOnThePagesTheDialogPromised) {
   EXPECT_NE(first.find("line " + std::to_string(settings.lines_per_section - 1) + "\n"), std::string::npos);
   EXPECT_EQ(first.find("line " + std::to_string(settings.lines_per_section) + "\n"), std::string::npos);
   EXPECT_NE(PdfText(pdf, settings.pages).find("line 149"), std::string::npos);
+  mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(std::filesystem::status(pdf).permissions(), static_cast<std::filesystem::perms>(0666 & ~mask));
   std::filesystem::path picture = directory / "page";
   Shell("pdftoppm -r 60 -png -f 1 -l 1 -singlefile '" + pdf.string() + "' '" + picture.string() + "'");
   keep_directory = true;
