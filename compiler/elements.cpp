@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <optional>
 
 #include "compiler/error.h"
@@ -67,7 +68,7 @@ Element EndOfSource(uint32_t pos) {
 // Leaves the place of the read about to be skipped for BackElement.
 void SaveForBack() {
   ElementState& reader = Reader();
-  reader.back_ring[reader.back_index] = {reader.at, ++reader.reads, {}};
+  reader.back_ring[reader.back_index] = {reader.at, ++reader.reads};
   reader.back_index = (reader.back_index + 1) % reader.back_ring.size();
 }
 
@@ -256,6 +257,19 @@ Element ReadDecimal(uint32_t start) {
 
 // ---- names, strings and operators
 
+// The words a scan for designators must look up: CON, VAR, DAT, OBJ, PUB,
+// PRI, DEV and FILE.
+bool CouldBeDesignator(const std::array<char, 32>& name, uint32_t length) {
+  static constexpr const char* kWords[] = {"CON", "VAR", "DAT", "OBJ", "PUB", "PRI", "DEV", "FILE"};
+  if (length != 3 && length != 4) return false;
+  for (const char* word : kWords)
+    if (std::memcmp(name.data(), word, length + 1) == 0) return true;
+  return false;
+}
+
+// A scan for designators asks nothing of other names, and the automatic
+// designators come first in the table, so no later entry can change them:
+// there other names are left unlooked-up, as undefined.
 Element ReadName(uint32_t start) {
   Reader().name_written = true;
   std::array<char, 32>& name = Reader().element_name;
@@ -266,6 +280,7 @@ Element ReadName(uint32_t start) {
     name[length++] = static_cast<char>(UpperCase(At(pos)));
   }
   name[length] = 0;
+  if (Reader().scanning && !CouldBeDesignator(name, length)) return Finish(start, pos, type_undefined);
   Symbol symbol = FindSymbol();
   return Finish(start, pos, symbol.type, symbol.value);
 }
@@ -356,7 +371,7 @@ void AppendFilenameChar(Filename& out) {
 void ResetElement() {
   ElementState& reader = Reader();
   reader.at = {0, 0};
-  for (BackSlot& slot : reader.back_ring) slot.reread.valid = false;
+  ForgetRereads(State().rereads);
   ForgetSourceIndexOfOtherText();
 }
 
@@ -400,8 +415,6 @@ std::optional<NextMark> FindIndexed(std::optional<uint8_t> block) {
   return FindNextMark(Reader().at.position, block);
 }
 
-bool SamePlace(SourcePlace a, SourcePlace b) { return a.position == b.position && a.string_state == b.string_state; }
-
 Element Replay(const RereadRecord& record) {
   ElementState& reader = Reader();
   reader.at = {record.finish, record.string_state_after};
@@ -411,12 +424,9 @@ Element Replay(const RereadRecord& record) {
   return record.element;
 }
 
-Element ReadAndKeep(BackSlot& slot) {
+Element ReadAndKeep(RereadRecord& record) {
   ElementState& reader = Reader();
   SourcePlace from = reader.at;
-  slot.place = from;
-  slot.stamp = ++reader.reads;
-  RereadRecord& record = slot.reread;
   record.valid = false;
   bool doc_seen_before = reader.doc_seen;
   reader.doc_seen = false;
@@ -425,6 +435,9 @@ Element ReadAndKeep(BackSlot& slot) {
   Element e = ReadElement(from.position);
   FinishIndexedRead(from.position, e, Data().ErrorStart, Data().ErrorFinish, reader.at);
   record.valid = true;
+  record.epoch = State().rereads.epoch;
+  record.position = from.position;
+  record.string_state = from.string_state;
   record.symbol_generation = State().symbols.generation;
   record.element = e;
   record.start = Data().ErrorStart;
@@ -441,13 +454,18 @@ Element ReadAndKeep(BackSlot& slot) {
 
 Element GetElement() {
   ElementState& reader = Reader();
-  BackSlot& slot = reader.back_ring[reader.back_index];
+  reader.back_ring[reader.back_index] = {reader.at, ++reader.reads};
   reader.back_index = (reader.back_index + 1) % reader.back_ring.size();
-  if (SamePlace(slot.place, reader.at) && CanReplay(slot.reread, State().symbols.generation, reader.doc_copy)) {
-    slot.stamp = ++reader.reads;
-    return Replay(slot.reread);
+  RereadTable& rereads = State().rereads;
+  RereadRecord& record = RecordFor(rereads, reader.at.position);
+  if (CanReplay(rereads, record, reader.at.position, reader.at.string_state, State().symbols.generation,
+                reader.doc_copy))
+    return Replay(record);
+  if (reader.scanning) {
+    RereadRecord partial;  // what a scan reads is not all a read would find
+    return ReadAndKeep(partial);
   }
-  return ReadAndKeep(slot);
+  return ReadAndKeep(record);
 }
 
 void BackElement() {
@@ -522,15 +540,28 @@ void ClearDocSeen() { Reader().doc_seen = false; }
 
 bool DocSeen() { return Reader().doc_seen; }
 
+namespace {
+
+// Reads on to the element `wanted` accepts, or to the end of the source.
+template <typename Wanted>
+Element ScanFor(Wanted wanted) {
+  struct Scanning {
+    Scanning() { Reader().scanning = true; }
+    ~Scanning() { Reader().scanning = false; }
+  } scanning;
+  for (;;) {
+    Element e = GetElement();
+    if (e.end_of_source || wanted(e)) return e;
+  }
+}
+
+}  // namespace
+
 bool FindBlock(uint8_t block) {
   if (std::optional<NextMark> next = FindIndexed(block)) {
     if (JumpTo(*next).end_of_source) return false;
-  } else {
-    for (;;) {
-      Element e = GetElement();
-      if (e.end_of_source) return false;
-      if (e.type == type_block && e.value == block) break;
-    }
+  } else if (ScanFor([block](const Element& e) { return e.type == type_block && e.value == block; }).end_of_source) {
+    return false;
   }
   if (ElementColumn() != 1) Raise(msg_block_designator_must_be_in_first_column);
   return true;
@@ -538,10 +569,7 @@ bool FindBlock(uint8_t block) {
 
 Element FindFileOrBlock() {
   if (std::optional<NextMark> next = FindIndexed(std::nullopt)) return JumpTo(*next);
-  for (;;) {
-    Element e = GetElement();
-    if (e.end_of_source || e.type == type_block || e.type == type_file) return e;
-  }
+  return ScanFor([](const Element& e) { return e.type == type_block || e.type == type_file; });
 }
 
 void ExpectLeft() { Expect(type_left, msg_expected_left); }

@@ -6,7 +6,6 @@
 #include <cstdint>
 
 #include "compiler/element.h"
-#include "compiler/reread.h"
 
 namespace compiler {
 
@@ -16,11 +15,10 @@ struct SourcePlace {
   uint8_t string_state;  // 0 outside a string, 1 before a separator, 2 after one
 };
 
-// One place BackElement can return to, with what a read from there found.
+// One place BackElement can return to.
 struct BackSlot {
   SourcePlace place;
   uint32_t stamp;  // the reader's read count when this slot was written
-  RereadRecord reread;
 };
 
 struct ElementState {
@@ -32,6 +30,7 @@ struct ElementState {
   bool name_written;                  // the running read wrote element_name
   bool doc_copy;                      // copy documentation comments to the output channel
   bool doc_seen;                      // a documentation comment was skipped
+  bool scanning;                      // a scan for designators: see ReadName
 };
 
 // Everything a later read depends on: where the reader stands, the places

@@ -1,4 +1,6 @@
-// The replay of a re-read element.
+// The replay of a re-read element: a table of what the reads from each place
+// found, so that reading a place again (after BackElement, or in the next run
+// of a block being settled) need not scan the text and look names up again.
 //
 // Invariant: reading is a function of the place it starts at (position and
 // string state), of the symbol table names are looked up in, and of whether
@@ -8,6 +10,7 @@
 // the place after it, the name it wrote (if it wrote one) and whether it passed
 // a documentation comment. Copied documentation must be copied again, so
 // nothing is replayed while copying; a read that failed leaves no record.
+// Records hold only within the scan that made them.
 #pragma once
 
 #include <array>
@@ -18,8 +21,13 @@
 
 namespace compiler {
 
+inline constexpr uint32_t kRereadSlots = 4096;
+
 struct RereadRecord {
   bool valid;
+  uint32_t epoch;
+  uint32_t position;
+  uint8_t string_state;
   uint32_t symbol_generation;  // the table the element was looked up in
   Element element;
   uint32_t start;
@@ -30,8 +38,19 @@ struct RereadRecord {
   std::array<char, 32> name;
 };
 
-inline bool CanReplay(const RereadRecord& record, uint32_t symbol_generation, bool doc_copy) {
-  return Caches().reread && record.valid && record.symbol_generation == symbol_generation && !doc_copy;
+struct RereadTable {
+  std::array<RereadRecord, kRereadSlots> records;
+  uint32_t epoch;
+};
+
+inline void ForgetRereads(RereadTable& table) { ++table.epoch; }
+
+inline RereadRecord& RecordFor(RereadTable& table, uint32_t position) { return table.records[position % kRereadSlots]; }
+
+inline bool CanReplay(const RereadTable& table, const RereadRecord& record, uint32_t position, uint8_t string_state,
+                      uint32_t symbol_generation, bool doc_copy) {
+  return Caches().reread && record.valid && record.epoch == table.epoch && record.position == position &&
+         record.string_state == string_state && record.symbol_generation == symbol_generation && !doc_copy;
 }
 
 }  // namespace compiler

@@ -12,6 +12,7 @@
 #include "compiler/methods.h"
 #include "compiler/object.h"
 #include "compiler/passed_over.h"
+#include "compiler/reread.h"
 #include "compiler/settled_blocks.h"
 #include "compiler/source_index.h"
 #include "compiler/statements.h"
@@ -22,6 +23,7 @@ namespace compiler {
 struct CompilerState {
   ElementState elements;
   SourceIndex source_index;
+  RereadTable rereads;
   SymbolState symbols;
   ExprState expr;
   BlockState blocks;
