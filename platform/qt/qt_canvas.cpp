@@ -75,29 +75,85 @@ void QtCanvas::SetFont(const std::string& name, int size, bool bold) {
   QString latin1;
   for (int c = 0; c < 256; ++c) latin1 += QChar(c);
   QList<quint32> glyphs = raw_font_.glyphIndexesForString(latin1);
-  QList<QPointF> advances = raw_font_.advancesForGlyphIndexes(glyphs);
   for (int c = 0; c < 256; ++c) {
     // The text engine hides a soft hyphen and draws control characters its own way.
     bool printable = (c >= 32 && c < 127) || (c >= 160 && c != 0xAD);
     glyphs_[c] = printable && glyphs.size() == 256 ? glyphs[c] : 0;
-    advances_[c] = advances.size() == 256 ? advances[c].x() : 0;
   }
+  // The editor's cells are as wide as an "X"; the font's own advance may be a fraction.
+  QFontMetrics metrics(font_);
+  cell_width_ = std::max(metrics.horizontalAdvance(QLatin1Char('X')), 1);
+  line_height_ = metrics.height();
+  cells_.clear();
 }
 
-// Text is laid out by hand when the font has every glyph: a fixed-pitch line needs
-// no shaping, and shaping is most of the cost of drawing it.
+// A character drawn on its background, or none when its ink leaves its cell: then it
+// could touch its neighbours' pixels, and only drawing the whole run is exact.
+const QImage* QtCanvas::CellImage(uint8_t c, CellImages& cells, QColor background, QColor colour) {
+  if (!cells.drawn[c]) {
+    cells.drawn[c] = true;
+    const int w = cell_width_, h = line_height_;
+    QImage probe(3 * w, 3 * h, QImage::Format_RGB32);
+    probe.fill(background);
+    {
+      QPainter painter(&probe);
+      painter.setPen(colour);
+      DrawGlyphs(painter, w, h, std::string(1, static_cast<char>(c)));
+    }
+    const QRect cell(w, h, w, h);
+    bool inside = true;
+    for (int y = 0; y < probe.height() && inside; ++y)
+      for (int x = 0; x < probe.width() && inside; ++x)
+        inside = cell.contains(x, y) || probe.pixel(x, y) == background.rgb();
+    if (inside) cells.images[c] = probe.copy(cell);
+  }
+  return cells.images[c].isNull() ? nullptr : &cells.images[c];
+}
+
+// Most runs are copied together from cells drawn once: drawing glyphs is most of the
+// cost of painting a row, and each glyph stays inside its own cell.
+bool QtCanvas::CopyCells(const QRect& rect, int x, int y, std::string_view text, QColor background, QColor colour) {
+  if (image_.devicePixelRatio() != 1 || background.alpha() != 255) return false;
+  CellImages& cells = cells_[{background.rgb(), colour.rgb()}];
+  cell_row_.clear();
+  for (char ch : text) {
+    uint8_t c = static_cast<uint8_t>(ch);
+    const QImage* cell = glyphs_[c] != 0 ? CellImage(c, cells, background, colour) : nullptr;
+    if (!cell) return false;
+    cell_row_.push_back(cell);
+  }
+  // The painter draws on the same pixels, unless they are shared and would be copied.
+  if (!image_.isDetached()) painter_.reset();
+  const QRect area = rect & image_.rect();
+  const qsizetype stride = image_.bytesPerLine() / sizeof(QRgb);
+  QRgb* pixels = reinterpret_cast<QRgb*>(image_.bits());
+  for (int row = area.top(); row <= area.bottom(); ++row)
+    std::fill_n(pixels + row * stride + area.left(), area.width(), background.rgb());
+  for (size_t i = 0; i < cell_row_.size(); ++i) {
+    const QRect cell(x + static_cast<int>(i) * cell_width_, y, cell_width_, line_height_);
+    const QRect part = cell & area;
+    if (part.left() > area.right()) break;
+    for (int row = part.top(); row <= part.bottom(); ++row)
+      std::copy_n(reinterpret_cast<const QRgb*>(cell_row_[i]->constScanLine(row - y)) +
+                      (part.left() - x - static_cast<int>(i) * cell_width_),
+                  part.width(), pixels + row * stride + part.left());
+  }
+  return true;
+}
+
+// Each character is drawn in its own cell, so that the text stays on the grid the
+// caret and the mouse use; laying the glyphs out by hand also saves shaping, most of
+// the cost of drawing a line.
 bool QtCanvas::DrawGlyphs(QPainter& painter, int x, int y, std::string_view text) {
   QList<quint32> indexes;
   QList<QPointF> positions;
   indexes.reserve(text.size());
   positions.reserve(text.size());
-  qreal at = x;
   for (char ch : text) {
     uint8_t c = static_cast<uint8_t>(ch);
     if (glyphs_[c] == 0) return false;
     indexes.push_back(glyphs_[c]);
-    positions.push_back(QPointF(at, y + ascent_));
-    at += advances_[c];
+    positions.push_back(QPointF(x + cell_width_ * positions.size(), y + ascent_));
   }
   QGlyphRun run;
   run.setRawFont(raw_font_);
@@ -115,11 +171,16 @@ ide::TextSize QtCanvas::TextExtent(std::string_view text) {
 void QtCanvas::TextRect(const ide::Rect& clip, int x, int y, std::string_view text) {
   QRect rect = ToQRect(clip);
   if (rect.isEmpty()) return;
-  QPainter& painter = Painter();
-  painter.setClipRect(rect);
-  painter.fillRect(rect, Color(brush_));
-  painter.setPen(Color(text_color_));
-  if (!DrawGlyphs(painter, x, y, text)) painter.drawText(x, y + ascent_, FromEditorText(text));
+  const QColor background = Color(brush_), colour = Color(text_color_);
+  if (!CopyCells(rect, x, y, text, background, colour)) {
+    QPainter& painter = Painter();
+    painter.setClipRect(rect);
+    painter.fillRect(rect, background);
+    painter.setPen(colour);
+    if (!DrawGlyphs(painter, x, y, text))
+      for (size_t i = 0; i < text.size(); ++i)
+        painter.drawText(x + static_cast<int>(i) * cell_width_, y + ascent_, FromEditorText(text.substr(i, 1)));
+  }
   target_.update(rect);
 }
 

@@ -9,7 +9,10 @@
 #include <QRawFont>
 #include <QWidget>
 #include <array>
+#include <map>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "ide/canvas.h"
 
@@ -38,7 +41,13 @@ class QtCanvas : public ide::Canvas {
 
  private:
   QPainter& Painter();
+  struct CellImages {
+    std::array<QImage, 256> images;
+    std::array<bool, 256> drawn{};
+  };
   bool DrawGlyphs(QPainter& painter, int x, int y, std::string_view text);
+  const QImage* CellImage(uint8_t c, CellImages& cells, QColor background, QColor colour);
+  bool CopyCells(const QRect& rect, int x, int y, std::string_view text, QColor background, QColor colour);
 
   QWidget& target_;
   QImage image_;
@@ -47,7 +56,10 @@ class QtCanvas : public ide::Canvas {
   int ascent_ = 0;
   QRawFont raw_font_;
   std::array<quint32, 256> glyphs_{};  // 0: drawn by the text engine
-  std::array<qreal, 256> advances_{};
+  int cell_width_ = 1;
+  int line_height_ = 0;
+  std::map<std::pair<QRgb, QRgb>, CellImages> cells_;  // by background and text colour
+  std::vector<const QImage*> cell_row_;
   std::string font_name_;
   int font_size_ = 0;
   bool font_bold_ = false;

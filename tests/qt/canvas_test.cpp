@@ -1,10 +1,12 @@
-// The editor's Qt canvas: text as the text engine draws it, and scrolling that moves
-// only the pixels it is given.
+// The editor's Qt canvas: text as the text engine draws it, one character to a cell,
+// and scrolling that moves only the pixels it is given.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QWidget>
+#include <algorithm>
 
 #include "platform/qt/qt_canvas.h"
 
@@ -18,7 +20,8 @@ struct Fixture {
   Fixture() { canvas.Resize(QSize(320, 80)); }
 };
 
-// The same run painted by the text engine, as the canvas once drew every run.
+// The same run painted by the text engine, each character in its cell of the width
+// of an "X" (a font's own advance may be a fraction of a pixel more or less).
 QImage DrawnByTheTextEngine(QImage image, const QFont& font, const ide::Rect& clip, int x, int y, std::string_view text,
                             QColor background, QColor colour) {
   QPainter painter(&image);
@@ -27,7 +30,10 @@ QImage DrawnByTheTextEngine(QImage image, const QFont& font, const ide::Rect& cl
   painter.fillRect(rect, background);
   painter.setPen(colour);
   painter.setFont(font);
-  painter.drawText(x, y + QFontMetrics(font).ascent(), vorn_qt::FromEditorText(text));
+  const int width = std::max(QFontMetrics(font).horizontalAdvance(QLatin1Char('X')), 1);
+  for (size_t i = 0; i < text.size(); ++i)
+    painter.drawText(x + static_cast<int>(i) * width, y + QFontMetrics(font).ascent(),
+                     vorn_qt::FromEditorText(text.substr(i, 1)));
   return image;
 }
 
