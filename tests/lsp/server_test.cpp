@@ -90,8 +90,10 @@ TEST_F(ServerTest, ANewerChangeSupersedesOneNotYetCompiled) {
 }
 
 TEST_F(ServerTest, SymbolsHoverDefinitionAndCompletion) {
-  OpenFile("Blinker.lumo");
+  // With a use of a library object's constant on line 22.
+  session_.Open(Uri("Blinker.lumo"), ReadText(dir_ / "Blinker.lumo") + "    blinks += timing#loops_per_ms\r\n");
   session_.CompileAll();
+  ASSERT_EQ(session_.Diagnostics(Uri("Blinker.lumo")), json::array());
   json symbols = session_.Request("textDocument/documentSymbol", {{"textDocument", {{"uri", Uri("Blinker.lumo")}}}});
   std::vector<std::string> names;
   for (const json& symbol : symbols["result"]) names.push_back(symbol["name"]);
@@ -108,6 +110,7 @@ TEST_F(ServerTest, SymbolsHoverDefinitionAndCompletion) {
            Case{11, 3, "File: " + (dir_ / "Led.lumo").string(), "Blinker.lumo:11"},
            Case{20, 12, "PUB pause_ms(", "Timing.lumo:"},
            Case{21, 5, "VAR long blinks", "Blinker.lumo:8"},
+           Case{22, 24, "CON loops_per_ms = 4000 ($FA0)", "Timing.lumo:3"},
        }) {
     json hover = session_.Request("textDocument/hover", At(Uri("Blinker.lumo"), c.line, c.character));
     EXPECT_NE(hover["result"]["contents"]["value"].get<std::string>().find(c.hover), std::string::npos) << hover.dump();
