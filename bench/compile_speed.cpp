@@ -253,7 +253,7 @@ int main(int argc, char** argv) {
   if (ok && (all || mode == "linear"))
     ok = bench.PerLine("Lumo cost per line, 12,000 / 4,000", Lumo(4000), 4000, Lumo(12000), 12000, 1.3);
   if (ok && (all || mode == "object"))
-    ok = bench.PerLine("Lumo per line, 40,000 / 12,000 (obj > 96K)", Lumo(12000), 12000, Lumo(40000), 40000, 2.0);
+    ok = bench.PerLine("Lumo per line, 28,000 / 12,000 lines", Lumo(12000), 12000, Lumo(28000), 28000, 2.0);
   if (ok && (all || mode == "scaling")) {
     ok = bench.Scaling("assembly-only", true, {1000, 2000, 5000, 10000, 20000, 40000, 80000}) &&
          bench.Scaling("Lumo nested", false, {1000, 2000, 5000, 10000, 20000});

@@ -269,18 +269,37 @@ void CompilePacked(uint32_t value) {
   EmitPacked(v, v <= kOneByteLimit ? 1 : v <= kTwoByteLimit ? 2 : 3);
 }
 
+namespace {
+
+struct BranchOperand {
+  bool backward;
+  int64_t value;
+  uint32_t length;
+};
+
 // Forward operands count from their own end to the target; each extra byte
 // shortens the distance it holds by one.
-void CompileBranch(uint8_t opcode, uint32_t target, BranchDirection direction) {
+BranchOperand BranchOperandAt(uint32_t opcode_at, uint32_t target, BranchDirection direction) {
   bool backward =
-      direction == BranchDirection::backward || (direction == BranchDirection::by_target && target <= Data().ObjLength);
-  EmitByte(direction == BranchDirection::by_target && backward ? opcode + 1 : opcode);
-  int64_t end = static_cast<int64_t>(Data().ObjLength) + 1;
+      direction == BranchDirection::backward || (direction == BranchDirection::by_target && target <= opcode_at);
+  int64_t end = static_cast<int64_t>(opcode_at) + 2;  // after the opcode and the first operand byte
   int64_t distance = backward ? end - target : target - end;
   int64_t step = backward ? 1 : -1;
-  if (distance <= kOneByteLimit) return EmitPacked(distance, 1);
-  if (distance + step <= kTwoByteLimit) return EmitPacked(distance + step, 2);
-  EmitPacked(distance + 2 * step, 3);
+  if (distance <= kOneByteLimit) return {backward, distance, 1};
+  if (distance + step <= kTwoByteLimit) return {backward, distance + step, 2};
+  return {backward, distance + 2 * step, 3};
+}
+
+}  // namespace
+
+void CompileBranch(uint8_t opcode, uint32_t target, BranchDirection direction) {
+  BranchOperand operand = BranchOperandAt(Data().ObjLength, target, direction);
+  EmitByte(direction == BranchDirection::by_target && operand.backward ? opcode + 1 : opcode);
+  EmitPacked(operand.value, operand.length);
+}
+
+uint32_t BranchOperandLength(uint32_t opcode_at, uint32_t target, BranchDirection direction) {
+  return BranchOperandAt(opcode_at, target, direction).length;
 }
 
 void CompileLabelAddress(uint32_t label) {

@@ -33,6 +33,8 @@ void CompileAddress(const Variable& v);
 void CompileConstant(uint32_t value);
 void CompilePacked(uint32_t value);
 void CompileBranch(uint8_t opcode, uint32_t target, BranchDirection direction);
+// The operand bytes of a branch whose opcode goes at `opcode_at`.
+uint32_t BranchOperandLength(uint32_t opcode_at, uint32_t target, BranchDirection direction);
 void CompileLabelAddress(uint32_t label);
 
 }  // namespace compiler

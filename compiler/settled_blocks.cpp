@@ -2,10 +2,12 @@
 // their bytes in one arena.
 #include "compiler/settled_blocks.h"
 
+#include <array>
 #include <cstring>
 
 #include "compiler/caches.h"
 #include "compiler/compiler.h"
+#include "compiler/operands.h"
 #include "compiler/state.h"
 
 namespace compiler {
@@ -16,6 +18,22 @@ NestState& Nest() { return State().nest; }
 
 SettledBlock& EntryFor(uint32_t position) { return Cache().entries[position % kSettledCacheSlots]; }
 
+// The operand lengths of branches to a label not yet set, in each direction,
+// from a branch standing at `at`.
+std::array<uint32_t, 3> UnsetBranchLengths(uint32_t at) {
+  return {BranchOperandLength(at, kUnsetLabel, BranchDirection::forward),
+          BranchOperandLength(at, kUnsetLabel, BranchDirection::backward),
+          BranchOperandLength(at, kUnsetLabel, BranchDirection::by_target)};
+}
+
+// As `at` grows, these lengths take each set of values over one stretch only,
+// so lengths equal at both ends of the code hold all through it.
+bool SameFirstRun(uint32_t start, uint32_t other_start, uint32_t length) {
+  std::array<uint32_t, 3> lengths = UnsetBranchLengths(start);
+  return UnsetBranchLengths(start + length) == lengths && UnsetBranchLengths(other_start) == lengths &&
+         UnsetBranchLengths(other_start + length) == lengths;
+}
+
 bool InputsMatch(const SettledBlock& entry, uint32_t start) {
   if (entry.inputs.absolute || entry.inputs.read_count != 0) {
     if (start != entry.start) return false;
@@ -23,7 +41,7 @@ bool InputsMatch(const SettledBlock& entry, uint32_t start) {
       if (Nest().labels[entry.inputs.reads[i].slot] != entry.inputs.reads[i].value) return false;
     return true;
   }
-  return entry.start + entry.length < kRelocatableEnd && start + entry.length < kRelocatableEnd;
+  return SameFirstRun(entry.start, start, entry.length);
 }
 
 void AddRead(BlockInputs& inputs, LabelRead read) {

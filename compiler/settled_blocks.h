@@ -4,11 +4,12 @@
 //
 // Invariant: settling a block gives bytes and leaves the reader in a state that
 // depend only on the source from where its routine starts reading, on the
-// labels of enclosing blocks it reads, and — when its code holds a label
-// address — on where its code starts. Code without label addresses that
-// starts and ends below kRelocatableEnd has three-byte operands on every
-// forward branch of a first run, and so settles to the same bytes at any such
-// start. An entry replays only when those inputs match, and then gives exactly
+// labels of enclosing blocks it reads, and on where its code starts. That start
+// counts only through label addresses in the code, and through the lengths
+// that branches to labels not yet set get in the first run, which depend only
+// on where each branch stands: code without label addresses whose branches get
+// the same such lengths all through it at two starts settles to the same bytes
+// at either. An entry replays only when those inputs match, and then gives exactly
 // the bytes, the reader state and the outer label reads that settling again
 // would. A block holding a STRING (the string pool changes) or reading too many
 // outer labels is not kept; entries hold only within the method that made them.
@@ -24,7 +25,6 @@ namespace compiler {
 inline constexpr uint32_t kMaxLabelReads = 16;
 inline constexpr uint32_t kSettledCacheSlots = 4096;
 inline constexpr uint32_t kSettledArenaSize = 2 * 1024 * 1024;
-inline constexpr uint32_t kRelocatableEnd = 0x18000;
 
 struct LabelRead {
   uint32_t slot;

@@ -19,7 +19,6 @@
 namespace compiler {
 namespace {
 
-constexpr uint32_t kUnsetLabel = 0x1FFF0;  // gives forward branches three-byte operands
 constexpr uint32_t kIfSlots = 19;
 constexpr uint32_t kCaseSlots = 65;
 constexpr uint32_t kRepeatSlots = 3;

@@ -12,6 +12,9 @@ namespace compiler {
 
 inline constexpr uint32_t kMaxNestedBlocks = 8;
 inline constexpr uint32_t kLabelSlots = 256;
+// What a label holds before the run of its block that sets it: below 112 KB of
+// object it gives forward branches three-byte operands.
+inline constexpr uint32_t kUnsetLabel = 0x1FFF0;
 
 enum class BlockKind : uint8_t { if_block, case_block, repeat, repeat_count, repeat_from, lookup };
 

@@ -255,6 +255,24 @@ TEST(Caches, GeneratedLumoCompilesTheSameWithEachCacheOff) {
   ExpectSameWithEachCacheOff(mutated, false);
 }
 
+// Past 112 KB of object, branches to labels not yet set get shorter operands in
+// a block's first run: blocks settled across and within that stretch, up to the
+// object's 128 KB.
+TEST(Caches, NestedBlocksFarIntoTheObjectSettleTheSameWithTheCacheOff) {
+  Generator generate(99);
+  CacheSwitches settled_blocks_off;
+  settled_blocks_off.settled_blocks = false;
+  for (uint32_t code_at : {0x17F00u, 0x1B000u, 0x1BF80u, 0x1D000u, 0x1E800u}) {
+    std::string source = generate.Lumo();
+    source += "DAT\n  byte 0[" + std::to_string(code_at) + "]\n";
+    Outcome cached = Compile(source, false, CacheSwitches{});
+    Outcome uncached = Compile(source, false, settled_blocks_off);
+    EXPECT_EQ(uncached.message, cached.message) << code_at;
+    EXPECT_TRUE(uncached == cached) << code_at;
+    EXPECT_EQ(cached.error, 0) << code_at << ": " << cached.message;
+  }
+}
+
 TEST(Caches, GeneratedAssemblyCompilesTheSameWithEachCacheOff) {
   Generator generate(77);
   std::vector<std::string> valid, mutated;
