@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "compiler/bytecode.h"  // what the compiler emits, for those who run it
+
 inline constexpr uint32_t kObjCapacity = 524288;  // Obj, ObjData, DatData
 inline constexpr uint32_t kMaxObjFiles = 32;
 inline constexpr uint32_t kMaxDatFiles = 32;

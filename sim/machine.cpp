@@ -9,6 +9,8 @@
 namespace sim {
 namespace {
 
+using namespace compiler;  // the bytecodes
+
 static_assert(std::endian::native == std::endian::little, "hub longs are copied as host longs");
 
 constexpr uint32_t kInterpreterHeader = builder::kInterpreterStart;
@@ -29,116 +31,14 @@ constexpr uint32_t kRandomTaps = 0x80200003;
 
 enum Space : uint8_t { space_reg, space_aux, space_loc, space_hub };
 
-enum : uint8_t {
-  op_unary_first = 0x0D,
-  op_sqrt_value = 0x20,
-  op_rndf_value = 0x23,
-  op_rndr_value = 0x24,
-  op_binary_first = 0x27,
-  op_binary_last = 0x43,
-  op_quo64 = 0x44,
-  op_quo64u,
-  op_rem64,
-  op_rem64u,
-  op_negb = 0x49,
-  op_muxb,
-  op_push_minus_one = 0x52,
-  op_push_zero,
-  op_push_one,
-  op_push_byte,
-  op_push_byte_plus_256,
-  op_push_inverted_byte,
-  op_push_bit_pattern,
-  op_push_word,
-  op_push_inverted_word,
-  op_push_long,
-  op_move_first = 0x5C,  // REG2REG .. HUB2LOC: source space × 4 + destination space
-  op_byte_move = 0x6B,   // .. WIDEMOVE
-  op_space_fill = 0x6F,  // REGFILL, AUXFILL, LOCFILL
-  op_byte_fill = 0x72,   // .. WIDEFILL
-  op_register = 0x76,
-  op_register_field = 0x79,
-  op_string = 0x87,
-  op_local_read = 0x88,
-  op_local_write = 0x90,
-  op_local_write_7 = 0x97,  // followed by 0 it is "@@"
-  op_local_modify = 0x98,
-  op_local_far = 0xA0,
-  op_local_indexed = 0xA3,
-  op_local_field = 0xA6,
-  op_memory = 0xA9,
-  op_memory_field = 0xB2,
-  op_local_address = 0xBB,
-  op_var_address,
-  op_object_address,
-  op_scale_byte,
-  op_scale_word,
-  op_scale_long,
-  op_jump,
-  op_jump_back,
-  op_jump_if_zero,
-  op_jump_back_if_zero,
-  op_jump_if_not_zero,
-  op_jump_back_if_not_zero,
-  op_repeat_count,
-  op_repeat_count_next,
-  op_frame_statement,
-  op_frame_value,
-  op_frame_trap_statement,
-  op_frame_trap_value,
-  op_call_object,
-  op_call_object_method_index,
-  op_call_object_index,
-  op_call_object_both_indexes,
-  op_call_own,
-  op_call_own_index,
-  op_call_pointer,
-  op_return,
-  op_return_value,
-  op_abort,
-  op_abort_value,
-  op_pointer_own,
-  op_pointer_object,
-  op_pointer_object_indexed,
-  op_pointer_method,
-  op_pointer_method_indexed,
-  op_case_value,
-  op_case_range,
-  op_case_done,
-  op_lookup_value,
-  op_lookup_range,
-  op_lookdown_value,
-  op_lookdown_range,
-  op_lookup_end,
-  op_strsize = 0xF5,
-  op_strcomp,
-  op_conditional,
-  op_single_bit,
-  op_drop,
-};
-
-// Sub-operations of a modify access.
-enum : uint8_t {
-  sub_assign_value = 0x02,
-  sub_loop_step = 0x04,
-  sub_clear_value = 0x08,
-  sub_set_value = 0x0C,
-  sub_bit_not_value = 0x10,
-  sub_increment = 0x14,
-  sub_pre_increment_value = 0x16,
-  sub_post_increment_value = 0x18,
-  sub_decrement = 0x1C,
-  sub_pre_decrement_value = 0x1E,
-  sub_post_decrement_value = 0x20,
-};
-
-constexpr uint8_t kSubUnary = 0;
-constexpr uint8_t kSubStatement = 1;
-constexpr uint8_t kSubValue = 3;
+constexpr uint8_t kSubInPlace = 0;  // an operator or built-in applied in place
 
 bool IsUnaryOperator(uint8_t op) {
-  return op == 0x0D || op == 0x0E || op == 0x0F || op == 0x10 || op == 0x13 || op == 0x14;
+  return op == bc_not || op == bc_bit_not || op == bc_negate || op == bc_abs || op == bc_decode || op == bc_encode;
 }
+
+constexpr uint8_t kLocalWrite = bc_local_read + 8;  // the locals below 8: read, write, modify
+constexpr uint8_t kLocalModify = bc_local_read + 16;
 
 int32_t Signed(uint32_t v) { return static_cast<int32_t>(v); }
 
@@ -211,8 +111,8 @@ class FrameStack {
   size_t count_ = 0;
 };
 
-bool ResultUsed(uint8_t kind) { return kind == op_frame_value || kind == op_frame_trap_value; }
-bool Traps(uint8_t kind) { return kind == op_frame_trap_statement || kind == op_frame_trap_value; }
+bool ResultUsed(uint8_t kind) { return kind == bc_frame_value || kind == bc_frame_trap_value; }
+bool Traps(uint8_t kind) { return kind == bc_frame_trap_statement || kind == bc_frame_trap_value; }
 
 // Where a read, write or modify lands: hub memory of a size, or a register,
 // perhaps only a bit field of it.
@@ -501,15 +401,15 @@ class Machine {
     }
     uint8_t op = sub >> 2;
     switch (sub & 3) {
-      case kSubUnary:
-        if (op == op_sqrt_value) return Write(t, IntegerSqrt(old));
-        if (op == op_rndf_value) return Write(t, RandomForward(old));
-        if (op == op_rndr_value) return Write(t, RandomReverse(old));
+      case kSubInPlace:
+        if (op == bc_sqrt) return Write(t, IntegerSqrt(old));
+        if (op == bc_rndf) return Write(t, RandomForward(old));
+        if (op == bc_rndr) return Write(t, RandomReverse(old));
         if (!IsUnaryOperator(op)) break;
         return Write(t, Operate(op, old, 0));
-      case kSubStatement:
+      case sub_operator_statement:
         return Write(t, Operate(op, old, Pop()));
-      case kSubValue:
+      case sub_operator_value:
         Write(t, Operate(op, old, Pop()));
         return Push(Read(t));
       default:
@@ -634,7 +534,7 @@ class Machine {
     sp_ = stack_floor_;
     obj_ = object_start_;
     var_ = var_start_;
-    OpenFrame(op_frame_value);
+    OpenFrame(bc_frame_value);
     frames_.back().active = true;
     fp_ = frames_.back().start + kFrameBookkeeping;
     uint32_t frame_longs = 255 - (LoadLong(kInterpreterHeader + 12) & 0xFF);
@@ -650,8 +550,8 @@ class Machine {
     uint32_t high = Pop();
     uint64_t dividend = static_cast<uint64_t>(high) << 32 | low;
     if (divisor == 0) Fail("Divide by zero");
-    bool is_signed = op == op_quo64 || op == op_rem64;
-    bool remainder = op == op_rem64 || op == op_rem64u;
+    bool is_signed = op == bc_quo64 || op == bc_rem64;
+    bool remainder = op == bc_rem64 || op == bc_rem64u;
     if (!is_signed) {
       uint64_t q = dividend / divisor;
       if (!remainder && q > 0xFFFFFFFF) Fail("Division overflow");
@@ -827,18 +727,18 @@ class Machine {
 
     const void* handlers[256];
     std::fill(std::begin(handlers), std::end(handlers), &&checked_step);
-    for (uint32_t n = 0; n < 8; ++n) handlers[op_local_read + n] = &&local_read;
-    for (uint32_t n = 0; n < 7; ++n) handlers[op_local_write + n] = &&local_write;
-    for (uint32_t op = op_binary_first; op <= op_binary_last; ++op) handlers[op] = &&binary_operator;
-    for (uint32_t op = op_push_minus_one; op <= op_push_one; ++op) handlers[op] = &&push_small;
-    handlers[op_push_byte] = &&push_byte;
-    handlers[op_jump] = &&jump;
-    handlers[op_jump_if_zero] = &&jump_if;
-    handlers[op_jump_if_not_zero] = &&jump_if;
-    for (uint32_t op = op_frame_statement; op <= op_frame_trap_value; ++op) handlers[op] = &&frame;
-    handlers[op_call_own] = &&call_own;
-    handlers[op_return] = &&return_;
-    handlers[op_return_value] = &&return_;
+    for (uint32_t n = 0; n < 8; ++n) handlers[bc_local_read + n] = &&local_read;
+    for (uint32_t n = 0; n < 7; ++n) handlers[kLocalWrite + n] = &&local_write;
+    for (uint32_t op = bc_logical_and; op <= bc_greater_equal; ++op) handlers[op] = &&binary_operator;
+    for (uint32_t op = bc_push_minus_one; op <= bc_push_one; ++op) handlers[op] = &&push_small;
+    handlers[bc_push_byte] = &&push_byte;
+    handlers[bc_jump] = &&jump;
+    handlers[bc_jump_if_zero] = &&jump_if;
+    handlers[bc_jump_if_not_zero] = &&jump_if;
+    for (uint32_t op = bc_frame_statement; op <= bc_frame_trap_value; ++op) handlers[op] = &&frame;
+    handlers[bc_call_own] = &&call_own;
+    handlers[bc_return] = &&return_;
+    handlers[bc_return + 1] = &&return_;
 
     // Room for the longest operand without a check each; the handlers that
     // push check for the room they need.
@@ -869,7 +769,7 @@ class Machine {
   }
   push_small:
     if (sp > kHubSize - 4) goto checked_step;
-    store(sp, static_cast<uint32_t>(hub[pc] - op_push_zero));
+    store(sp, static_cast<uint32_t>(hub[pc] - bc_push_zero));
     sp += 4;
     pc += 1;
     VORN_NEXT_BYTECODE();
@@ -898,7 +798,7 @@ class Machine {
     uint8_t distance = hub[pc + 1];
     if ((distance & 0x80) || sp < floor + 4) goto checked_step;
     sp -= 4;
-    bool taken = (load(sp) == 0) == (hub[pc] == op_jump_if_zero);
+    bool taken = (load(sp) == 0) == (hub[pc] == bc_jump_if_zero);
     pc += 2 + (taken ? distance : 0);
     VORN_NEXT_BYTECODE();
   }
@@ -933,7 +833,7 @@ class Machine {
   }
   return_ : {
     // The program's own frame, and frames left open by a call not made, end on the checked path.
-    bool with_value = hub[pc] == op_return_value;
+    bool with_value = hub[pc] == bc_return + 1;
     if (frames_.size() < 2 || !frames_.back().active) goto checked_step;
     if (with_value ? sp < floor + 4 : fp_ > kHubSize - 4) goto checked_step;
     uint32_t value = load(with_value ? sp - 4 : fp_);
@@ -972,129 +872,129 @@ class Machine {
   }
 
   void Step(uint8_t op) {
-    if (op >= op_local_read && op < op_local_far) return StepLocal(op);
-    if (op >= op_binary_first && op <= op_binary_last) {
+    if (op >= bc_local_read && op < bc_local_far) return StepLocal(op);
+    if (op >= bc_logical_and && op <= bc_greater_equal) {
       uint32_t b = Pop();
       uint32_t a = Pop();
       return Push(Operate(op, a, b));
     }
     switch (op) {
-      case 0x0D:
-      case 0x0E:
-      case 0x0F:
-      case 0x10:
-      case 0x13:
-      case 0x14:
+      case bc_not:
+      case bc_bit_not:
+      case bc_negate:
+      case bc_abs:
+      case bc_decode:
+      case bc_encode:
         return Push(Operate(op, Pop(), 0));
-      case op_sqrt_value:
+      case bc_sqrt:
         NotSimulated("SQRT in an expression");
-      case op_rndf_value:
+      case bc_rndf:
         NotSimulated("RNDF in an expression");
-      case op_rndr_value:
+      case bc_rndr:
         NotSimulated("RNDR in an expression");
-      case op_quo64:
-      case op_quo64u:
-      case op_rem64:
-      case op_rem64u:
+      case bc_quo64:
+      case bc_quo64u:
+      case bc_rem64:
+      case bc_rem64u:
         return Quotient64(op);
-      case op_negb: {
+      case bc_negb: {
         uint32_t negate = Pop();
         uint32_t v = Pop();
         return Push(negate ? 0u - v : v);
       }
-      case op_muxb: {
+      case bc_muxb: {
         uint32_t bits = Pop();
         uint32_t mask = Pop();
         uint32_t v = Pop();
         return Push((v & ~mask) | (bits & mask));
       }
-      case op_push_minus_one:
-      case op_push_zero:
-      case op_push_one:
-        return Push(static_cast<uint32_t>(op - op_push_zero));
-      case op_push_byte:
+      case bc_push_minus_one:
+      case bc_push_zero:
+      case bc_push_one:
+        return Push(static_cast<uint32_t>(op - bc_push_zero));
+      case bc_push_byte:
         return Push(Fetch());
-      case op_push_byte_plus_256:
+      case bc_push_byte_plus_256:
         return Push(256 + Fetch());
-      case op_push_inverted_byte:
+      case bc_push_inverted_byte:
         return Push(~static_cast<uint32_t>(Fetch()));
-      case op_push_bit_pattern: {
+      case bc_push_bit_pattern: {
         uint8_t c = Fetch();
         uint32_t pattern = 1u << (c & 31);
         if (c & 64) pattern -= 1;
         if (c & 32) pattern = ~pattern;
         return Push(pattern);
       }
-      case op_push_word: {
+      case bc_push_word: {
         uint32_t high = Fetch();
         return Push(high << 8 | Fetch());
       }
-      case op_push_inverted_word: {
+      case bc_push_inverted_word: {
         uint32_t high = Fetch();
         return Push(~(high << 8 | Fetch()));
       }
-      case op_push_long: {
+      case bc_push_long: {
         uint32_t v = 0;
         for (int i = 0; i < 4; ++i) v = v << 8 | Fetch();
         return Push(v);
       }
-      case op_register:
-      case op_register + 1:
-      case op_register + 2:
-        return Access(Register(Pop()), op - op_register);
-      case op_register_field:
-      case op_register_field + 1:
-      case op_register_field + 2:
-        return Access(PopField(&Machine::Register), op - op_register_field);
-      case op_string: {
+      case bc_register:
+      case bc_register + 1:
+      case bc_register + 2:
+        return Access(Register(Pop()), op - bc_register);
+      case bc_register_field:
+      case bc_register_field + 1:
+      case bc_register_field + 2:
+        return Access(PopField(&Machine::Register), op - bc_register_field);
+      case bc_string: {
         uint32_t high = Fetch() & 0x7F;
         return Push(obj_ + (high << 8 | Fetch()));
       }
-      case op_local_far:
-      case op_local_far + 1:
-      case op_local_far + 2:
-        return Access(LocalTarget(Fetch()), op - op_local_far);
-      case op_local_indexed:
-      case op_local_indexed + 1:
-      case op_local_indexed + 2: {
+      case bc_local_far:
+      case bc_local_far + 1:
+      case bc_local_far + 2:
+        return Access(LocalTarget(Fetch()), op - bc_local_far);
+      case bc_local_indexed:
+      case bc_local_indexed + 1:
+      case bc_local_indexed + 2: {
         uint32_t n = Fetch();
-        return Access(LocalTarget(n + static_cast<uint64_t>(Pop())), op - op_local_indexed);
+        return Access(LocalTarget(n + static_cast<uint64_t>(Pop())), op - bc_local_indexed);
       }
-      case op_local_field:
-      case op_local_field + 1:
-      case op_local_field + 2:
-        return Access(PopField(&Machine::LocalTarget), op - op_local_field);
-      case op_local_address:
+      case bc_local_field:
+      case bc_local_field + 1:
+      case bc_local_field + 2:
+        return Access(PopField(&Machine::LocalTarget), op - bc_local_field);
+      case bc_local_address:
         return Push(LocalAddress(FetchPacked()));
-      case op_var_address:
+      case bc_var_address:
         return Push(var_ + FetchPacked());
-      case op_object_address:
+      case bc_object_address:
         return Push(obj_ + FetchPacked());
-      case op_scale_byte:
-      case op_scale_word:
-      case op_scale_long: {
+      case bc_scale_index:
+      case bc_scale_index + 1:
+      case bc_scale_index + 2: {
         uint32_t index = Pop();
-        return Push(Pop() + (index << (op - op_scale_byte)));
+        return Push(Pop() + (index << (op - bc_scale_index)));
       }
-      case op_jump:
+      case bc_jump:
         pc_ = ForwardTarget();
         return;
-      case op_jump_back:
+      case bc_jump_back:
         pc_ = BackwardTarget();
         return;
-      case op_jump_if_zero:
-      case op_jump_if_not_zero: {
+      case bc_jump_if_zero:
+      case bc_jump_if_not_zero: {
         uint32_t target = ForwardTarget();
-        if ((Pop() == 0) == (op == op_jump_if_zero)) pc_ = target;
+        if ((Pop() == 0) == (op == bc_jump_if_zero)) pc_ = target;
         return;
       }
-      case op_jump_back_if_zero:
-      case op_jump_back_if_not_zero: {
+      case bc_jump_back_if_zero:
+      case bc_jump_back_if_not_zero: {
         uint32_t target = BackwardTarget();
-        if ((Pop() == 0) == (op == op_jump_back_if_zero)) pc_ = target;
+        if ((Pop() == 0) == (op == bc_jump_back_if_zero)) pc_ = target;
         return;
       }
-      case op_repeat_count: {
+      case bc_repeat_count: {
         uint32_t end = ForwardTarget();
         if (Peek(0) == 0) {
           Drop(1);
@@ -1102,127 +1002,127 @@ class Machine {
         }
         return;
       }
-      case op_repeat_count_next: {
+      case bc_repeat_count_next: {
         uint32_t top = BackwardTarget();
         if (--Peek(0) != 0) pc_ = top;
         else Drop(1);
         return;
       }
-      case op_frame_statement:
-      case op_frame_value:
-      case op_frame_trap_statement:
-      case op_frame_trap_value:
+      case bc_frame_statement:
+      case bc_frame_value:
+      case bc_frame_trap_statement:
+      case bc_frame_trap_value:
         return OpenFrame(op);
-      case op_call_object: {
+      case bc_call_object: {
         uint32_t entry = Fetch();
         return CallObject(entry, Fetch());
       }
-      case op_call_object_method_index: {
+      case bc_call_object + 1: {
         uint32_t entry = Fetch();
         uint64_t method = Fetch() + static_cast<uint64_t>(Pop());
         return CallObject(entry, method);
       }
-      case op_call_object_index: {
+      case bc_call_object + 2: {
         uint64_t entry = Fetch() + static_cast<uint64_t>(Pop());
         return CallObject(entry, Fetch());
       }
-      case op_call_object_both_indexes: {
+      case bc_call_object + 3: {
         uint64_t entry = Fetch() + static_cast<uint64_t>(Pop());
         uint64_t method = Fetch() + static_cast<uint64_t>(Pop());
         return CallObject(entry, method);
       }
-      case op_call_own:
+      case bc_call_own:
         return Call(obj_, var_, Fetch());
-      case op_call_own_index: {
+      case bc_call_own + 1: {
         uint64_t method = Fetch() + static_cast<uint64_t>(Pop());
         return Call(obj_, var_, method);
       }
-      case op_call_pointer:
+      case bc_call_pointer:
         return CallPointer(Pop());
-      case op_return:
+      case bc_return:
         return Return(LoadLong(fp_));
-      case op_return_value:
+      case bc_return + 1:
         return Return(Pop());
-      case op_abort:
+      case bc_abort:
         return Abort(LoadLong(fp_));
-      case op_abort_value:
+      case bc_abort + 1:
         return Abort(Pop());
-      case op_pointer_own:
+      case bc_pointer_own:
         return Push(Descriptor(obj_, var_));
-      case op_pointer_object:
-      case op_pointer_object_indexed: {
-        uint64_t entry = Fetch() + (op == op_pointer_object_indexed ? static_cast<uint64_t>(Pop()) : 0);
+      case bc_pointer_object:
+      case bc_pointer_object_indexed: {
+        uint64_t entry = Fetch() + (op == bc_pointer_object_indexed ? static_cast<uint64_t>(Pop()) : 0);
         uint64_t obj, var;
         SubObject(entry, obj, var);
         return Push(Descriptor(obj, var));
       }
-      case op_pointer_method:
+      case bc_pointer_method:
         return CompletePointer(Fetch());
-      case op_pointer_method_indexed: {
+      case bc_pointer_method + 1: {
         uint64_t method = Fetch() + static_cast<uint64_t>(Pop());
         return CompletePointer(method);
       }
-      case op_case_value: {
+      case bc_case_value: {
         uint32_t target = ForwardTarget();
         uint32_t v = Pop();
         if (v == Peek(0)) pc_ = target;
         return;
       }
-      case op_case_range: {
+      case bc_case_range: {
         uint32_t target = ForwardTarget();
         uint32_t b = Pop();
         uint32_t a = Pop();
         if (InRange(Peek(0), a, b)) pc_ = target;
         return;
       }
-      case op_case_done:
+      case bc_case_done:
         Drop(1);
         pc_ = Pop();
         return;
-      case op_lookup_value:
+      case bc_lookup_value:
         return LookupValue();
-      case op_lookup_range:
+      case bc_lookup_value + 1:
         return LookupRange();
-      case op_lookdown_value:
+      case bc_lookup_value + 2:
         return LookdownValue();
-      case op_lookdown_range:
+      case bc_lookup_value + 3:
         return LookdownRange();
-      case op_lookup_end:
+      case bc_lookup_end:
         Drop(3);
         return Push(0);
-      case op_strsize: {
+      case bc_strsize: {
         uint32_t start = Pop();
         return Push(StringEnd(start) - start);
       }
-      case op_strcomp: {
+      case bc_strcomp: {
         uint32_t b = Pop();
         return Push(StringCompare(Pop(), b));
       }
-      case op_conditional: {
+      case bc_conditional: {
         uint32_t otherwise = Pop();
         uint32_t then = Pop();
         return Push(Pop() != 0 ? then : otherwise);
       }
-      case op_single_bit: {
+      case bc_single_bit: {
         uint32_t bit = Pop();
         Push(bit);
         return Push(bit);
       }
-      case op_drop:
+      case bc_drop:
         return Drop(Fetch());
       default:
         break;
     }
-    if (op >= op_move_first && op < op_byte_move) return MoveLongs((op - op_move_first) / 4, (op - op_move_first) % 4);
-    if (op >= op_byte_move && op < op_space_fill) return MoveHub(op - op_byte_move);
-    if (op >= op_space_fill && op < op_byte_fill) return FillLongs(op - op_space_fill);
-    if (op >= op_byte_fill && op < op_register) return FillHub(op - op_byte_fill);
-    if (op >= op_memory && op < op_memory_field) {
-      uint8_t m = (op - op_memory) / 3, size = (op - op_memory) % 3;
+    if (op >= bc_reg2reg && op < bc_bytemove) return MoveLongs((op - bc_reg2reg) / 4, (op - bc_reg2reg) % 4);
+    if (op >= bc_bytemove && op < bc_regfill) return MoveHub(op - bc_bytemove);
+    if (op >= bc_regfill && op < bc_bytefill) return FillLongs(op - bc_regfill);
+    if (op >= bc_bytefill && op < bc_register) return FillHub(op - bc_bytefill);
+    if (op >= bc_memory && op < bc_memory_field) {
+      uint8_t m = (op - bc_memory) / 3, size = (op - bc_memory) % 3;
       return Access(Hub(Pop(), size), m);
     }
-    if (op >= op_memory_field && op < op_local_address) {
-      uint8_t m = (op - op_memory_field) / 3, size = (op - op_memory_field) % 3;
+    if (op >= bc_memory_field && op < bc_local_address) {
+      uint8_t m = (op - bc_memory_field) / 3, size = (op - bc_memory_field) % 3;
       uint32_t lo = Pop();
       uint32_t hi = Pop();
       return Access(WithField(Hub(Pop(), size), hi, lo), m);
@@ -1235,13 +1135,13 @@ class Machine {
     uint32_t n = op & 7;
     uint32_t address = fp_ + 4 * n;
     if (address > kHubSize - 4) CheckRange(address, 4);
-    if (op < op_local_write) {
+    if (op < kLocalWrite) {
       uint32_t v;
       std::memcpy(&v, hub_->data() + address, 4);
       return Push(v);
     }
-    if (op < op_local_modify) {
-      if (op == op_local_write_7 && pc_ < kHubSize && (*hub_)[pc_] == 0) NotSimulated("@@");
+    if (op < kLocalModify) {
+      if (op == bc_address_of_address && pc_ < kHubSize && (*hub_)[pc_] == 0) NotSimulated("@@");
       uint32_t v = Pop();
       std::memcpy(hub_->data() + address, &v, 4);
       return;
