@@ -10,8 +10,10 @@ namespace ide {
 
 void TEditorForm::EditInsert(uint8_t b) {
   if (!text.Insert(cursor, b)) return;
+  history.Inserted(cursor, b);
   ++cursor;
   modified = true;
+  if (!undo_item_->enabled || redo_item_->enabled) UpdateUndoItems();
 }
 
 void TEditorForm::EditInsertString(std::string_view s) {
@@ -19,6 +21,8 @@ void TEditorForm::EditInsertString(std::string_view s) {
 }
 
 void TEditorForm::EditDelete(uint32_t start, uint32_t end) {
+  history.Deleted(start, text.Slice(start, end));
+  if (!undo_item_->enabled || redo_item_->enabled) UpdateUndoItems();
   cursor = start;
   text.Delete(start, end);
   selection_flag = 0;
@@ -162,6 +166,44 @@ void TEditorForm::PasteFromClipBoard() {
     if (c == 0) break;
     if (c >= 32 || c == kTab || c == kCr) EditInsert(c);
   }
+}
+
+void TEditorForm::EditUndo() {
+  if (const UndoHistory::Step* step = history.Undo(CaretState())) TakeStep(*step, true);
+}
+
+void TEditorForm::EditRedo() {
+  if (const UndoHistory::Step* step = history.Redo()) TakeStep(*step, false);
+}
+
+// Back reverts the step's edits, last first, and puts the caret where it was before
+// them; forward makes them again and puts it where they left it.
+void TEditorForm::TakeStep(const UndoHistory::Step& step, bool back) {
+  auto replace = [this](uint32_t position, const std::string& present, const std::string& wanted) {
+    text.Delete(position, position + static_cast<uint32_t>(present.size()));
+    text.Insert(position, wanted);
+  };
+  if (back)
+    for (auto edit = step.edits.rbegin(); edit != step.edits.rend(); ++edit)
+      replace(edit->position, edit->inserted, edit->removed);
+  else
+    for (const UndoHistory::Edit& edit : step.edits) replace(edit.position, edit.removed, edit.inserted);
+  const UndoHistory::Caret& caret = back ? step.before : step.after;
+  cursor = std::min(caret.cursor, text.Length());
+  mark = std::min(caret.mark, text.Length());
+  selection_flag = caret.selection_flag;
+  column_flag = 0;
+  modified = !history.AtSavedState();
+  UpdateUndoItems();
+  Refresh();
+}
+
+void TEditorForm::UpdateUndoItems() {
+  const bool can_undo = history.CanUndo(), can_redo = history.CanRedo();
+  if (undo_item_->enabled == can_undo && redo_item_->enabled == can_redo) return;
+  undo_item_->enabled = can_undo;
+  redo_item_->enabled = redo_alt_item_->enabled = can_redo;
+  platform.MenusChanged();
 }
 
 void TEditorForm::EditCut() {

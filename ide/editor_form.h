@@ -24,6 +24,7 @@
 #include "ide/printing.h"
 #include "ide/run_commands.h"
 #include "ide/simulation_form.h"
+#include "ide/undo.h"
 
 namespace ide {
 
@@ -78,6 +79,10 @@ class TEditorForm : public builder::TextBuffer, public builder::ErrorReporter {
   void CopyToClipBoard();
   void CutToClipBoard();
   void PasteFromClipBoard();
+  void EditUndo();
+  void EditRedo();
+  // Undo's and Redo's items are enabled exactly while there is a step to take.
+  void UpdateUndoItems();
   void EditCut();
   void EditCopy();
   void EditPaste();
@@ -187,6 +192,7 @@ class TEditorForm : public builder::TextBuffer, public builder::ErrorReporter {
   uint8_t column_flag = 0;
   int horizontal_scroll = 0;
   bool modified = false;
+  UndoHistory history;
 
   // Display state.
   std::string font_name = kDefaultFontName;
@@ -252,6 +258,7 @@ class TEditorForm : public builder::TextBuffer, public builder::ErrorReporter {
     uint32_t first_line = 0;
     int horizontal_scroll = 0;
     std::string file_name;
+    UndoHistory history;
   };
   struct MouseCell {
     bool inside;
@@ -265,6 +272,12 @@ class TEditorForm : public builder::TextBuffer, public builder::ErrorReporter {
   };
 
   void BuildMenus();
+  UndoHistory::Caret CaretState() const { return {cursor, mark, selection_flag}; }
+  void TakeStep(const UndoHistory::Step& step, bool back);
+  void KeepHistoryOfUnchangedText();
+  MenuItem* undo_item_ = nullptr;
+  MenuItem* redo_item_ = nullptr;
+  MenuItem* redo_alt_item_ = nullptr;
   void RunCommand(const std::function<void()>& command);
   void RunShortCut(Menu& menu, MenuItem& item);
 
@@ -311,6 +324,9 @@ class TEditorForm : public builder::TextBuffer, public builder::ErrorReporter {
     std::string file_name;
     // The text the user chose not to save, which the compile did not see.
     std::optional<std::vector<uint8_t>> unsaved;
+    // The history of the text, which stays with it while the text is the same.
+    UndoHistory history;
+    size_t text_hash = 0;
   };
   CompileView compile_view_;
   void SaveBeforeCompile();

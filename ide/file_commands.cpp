@@ -70,6 +70,8 @@ void TEditorForm::NewFile() {
   horizontal_scroll = remembered_column = 0;
   selection_flag = column_flag = 0;
   modified = dragging = false;
+  history.Clear();
+  UpdateUndoItems();
   Refresh();
 }
 
@@ -99,6 +101,7 @@ void TEditorForm::SaveEditorFile(const std::string& name) {
   std::vector<uint8_t> disk = InsertLineFeeds();
   builder::SaveFile(name, disk.data(), disk.size());
   modified = false;
+  history.MarkSaved(CaretState());
 }
 
 const uint8_t* TEditorForm::CompilerText() {
@@ -227,7 +230,11 @@ void TEditorForm::ToggleView(const char* hint, const char* extension, uint8_t* b
 }
 
 void TEditorForm::SetExtFileMode(const std::string& extension, uint8_t* buffer, uint32_t length, uint32_t capacity) {
-  saved_source_ = {text.GapStart(), text.Length(), cursor, first_line, horizontal_scroll, current_file_name};
+  saved_source_ = {text.GapStart(),   text.Length(),     cursor, first_line, horizontal_scroll,
+                   current_file_name, std::move(history)};
+  // The shown text has a history of its own, dropped with it.
+  history.Clear();
+  UpdateUndoItems();
   text.Attach(buffer, capacity, std::min(length, capacity));
   cursor = first_line = 0;
   horizontal_scroll = 0;
@@ -241,8 +248,10 @@ void TEditorForm::SetExtFileMode(const std::string& extension, uint8_t* buffer, 
 
 void TEditorForm::CancelExtFileMode() {
   if (!view_mode) return;
-  const SavedSource& saved = saved_source_;
+  SavedSource& saved = saved_source_;
   text.Attach(editor_area_.data(), kEditorBufferSize, saved.text_length, saved.gap_start);
+  history = std::move(saved.history);
+  UpdateUndoItems();
   cursor = saved.cursor;
   first_line = saved.first_line;
   horizontal_scroll = saved.horizontal_scroll;

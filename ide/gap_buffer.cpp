@@ -1,5 +1,6 @@
 #include "ide/gap_buffer.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace ide {
@@ -23,6 +24,27 @@ bool GapBuffer::Insert(uint32_t p, uint8_t b) {
   buffer_[gap_start_++] = b;
   ++text_length_;
   return true;
+}
+
+bool GapBuffer::Insert(uint32_t p, std::string_view bytes) {
+  if (bytes.size() > GapSize()) return false;
+  MoveGap(p);
+  std::memcpy(buffer_ + gap_start_, bytes.data(), bytes.size());
+  gap_start_ += static_cast<uint32_t>(bytes.size());
+  text_length_ += static_cast<uint32_t>(bytes.size());
+  return true;
+}
+
+std::string GapBuffer::Slice(uint32_t start, uint32_t end) const {
+  std::string slice;
+  slice.reserve(end - start);
+  const char* bytes = reinterpret_cast<const char*>(buffer_);
+  if (start < gap_start_) slice.append(bytes + start, std::min(end, gap_start_) - start);
+  if (end > gap_start_) {
+    uint32_t from = std::max(start, gap_start_);
+    slice.append(bytes + from + GapSize(), end - from);
+  }
+  return slice;
 }
 
 void GapBuffer::Delete(uint32_t start, uint32_t end) {

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace ide {
 
@@ -28,8 +30,12 @@ class GapBuffer {
   void MoveGap(uint32_t p);
   // Inserts b at p unless the buffer is full; returns whether it did.
   bool Insert(uint32_t p, uint8_t b);
+  // Inserts the bytes at p, all of them or none when they do not fit.
+  bool Insert(uint32_t p, std::string_view bytes);
   // Removes the characters start..end-1.
   void Delete(uint32_t start, uint32_t end);
+  // The characters start..end-1.
+  std::string Slice(uint32_t start, uint32_t end) const;
   // Puts the gap at the end, so the text lies in one piece from index 0.
   const uint8_t* Contiguous() {
     MoveGap(text_length_);

@@ -12,6 +12,22 @@ constexpr int kWheelRowsDivisor = 8;
 bool HasShift(ShiftState shift) { return (shift & shift_shift) != 0; }
 bool HasCtrl(ShiftState shift) { return (shift & shift_ctrl) != 0; }
 
+bool IsMoveKey(int key) {
+  switch (key) {
+    case key_left:
+    case key_right:
+    case key_up:
+    case key_down:
+    case key_home:
+    case key_end:
+    case key_prior:
+    case key_next:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 bool TEditorForm::KeyDown(int key, ShiftState shift) {
@@ -28,6 +44,9 @@ void TEditorForm::FormKeyDown(int key, ShiftState shift) {
   if (dragging) return;
   // Ctrl+Up and Ctrl+Down belong to the text size commands.
   if ((key == key_up || key == key_down) && HasCtrl(shift)) return;
+  // A key that deletes or moves ends the step of what was typed before it; the
+  // keys of typed characters come here too, and leave the step to FormKeyPress.
+  if (key == key_back || key == key_delete || IsMoveKey(key)) history.Begin(CaretState());
   if (key == key_back) DeleteBackward(shift);
   else if (key == key_delete) DeleteForward(shift);
   else if (!MoveKey(key, shift)) return;
@@ -39,6 +58,7 @@ void TEditorForm::FormKeyPress(uint8_t c) {
   if (dragging) return;
   bool typed = c == kTab || c == kCr || (c >= 32 && c != 127);
   if (!typed) return;
+  history.BeginTyping(CaretState(), c);
   DeleteSelection();
   EditInsert(c);
   DecFlags();
@@ -47,19 +67,7 @@ void TEditorForm::FormKeyPress(uint8_t c) {
 
 bool TEditorForm::MoveKey(int key, ShiftState shift) {
   bool ctrl = HasCtrl(shift);
-  switch (key) {
-    case key_left:
-    case key_right:
-    case key_up:
-    case key_down:
-    case key_home:
-    case key_end:
-    case key_prior:
-    case key_next:
-      break;
-    default:
-      return false;
-  }
+  if (!IsMoveKey(key)) return false;
   if (HasShift(shift)) SetMark();
   switch (key) {
     case key_left:

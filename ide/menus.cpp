@@ -74,6 +74,12 @@ void TEditorForm::BuildMenus() {
       if (entry.name == disabled) entry.enabled = false;
   Menu edit = NamedMenu("EditMenu", "&Edit");
   edit.items = {
+      item("EditUndoItem", "&Undo", Ctrl('Z'), "Undo the last change", &TEditorForm::EditUndo),
+      item("EditRedoItem", "&Redo", {'Z', shift_ctrl | shift_shift}, "Redo the last undone change",
+           &TEditorForm::EditRedo),
+      // Redo's second shortcut, which many editors also offer.
+      item("EditRedoAltItem", "&Redo", Ctrl('Y'), "Redo the last undone change", &TEditorForm::EditRedo),
+      separator(),
       item("EditCutItem", "Cu&t", Ctrl('X'), "Delete the selected text and copy it to the clipboard",
            &TEditorForm::EditCut),
       item("EditCopyItem", "&Copy", Ctrl('C'), "Copy the selected text to the clipboard", &TEditorForm::EditCopy),
@@ -90,6 +96,9 @@ void TEditorForm::BuildMenus() {
       item("EditTextSmallerItem", "Text &Smaller", Ctrl(key_down), "Decrease the displayed text size",
            &TEditorForm::EditTextSmaller),
   };
+  for (MenuItem& entry : edit.items)
+    if (entry.name.starts_with("EditUndo") || entry.name.starts_with("EditRedo")) entry.enabled = false;
+  edit.items[2].visible = false;
   Menu run = NamedMenu("RunMenu", "&Run");
   run.on_click = [this] { RunMenuClick(); };
   run.items = {
@@ -135,9 +144,13 @@ void TEditorForm::BuildMenus() {
   Menu help = NamedMenu("HelpMenu", "&Help");
   help.items = {item("HelpInfoItem", "&Info...", Ctrl('I'), "", &TEditorForm::HelpAbout)};
   main_menu.menus = {file, edit, run, help};
+  undo_item_ = main_menu.FindItem("EditUndoItem");
+  redo_item_ = main_menu.FindItem("EditRedoItem");
+  redo_alt_item_ = main_menu.FindItem("EditRedoAltItem");
 }
 
 void TEditorForm::RunCommand(const std::function<void()>& command) {
+  history.Begin(CaretState());
   try {
     command();
   } catch (const builder::FileError& error) {

@@ -35,6 +35,11 @@ uint32_t LineOf(const uint8_t* text, uint32_t offset) {
   return line;
 }
 
+size_t TextHash(GapBuffer& text) {
+  const uint8_t* bytes = text.Contiguous();
+  return std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(bytes), text.Length()));
+}
+
 }  // namespace
 
 serial::SerialDevice& Platform::SerialPort() {
@@ -58,12 +63,14 @@ void TEditorForm::Compile(builder::SearchFrom start, bool dat_only, bool with_im
   HideCursor();
   display_enabled = false;
   progress_form.ShowProgress(kCompilerCaption);
-  compile_view_ = {cursor, first_line, horizontal_scroll, current_file_name, std::nullopt};
+  compile_view_ = {cursor, first_line, horizontal_scroll, current_file_name, std::nullopt, {}, 0};
   SaveBeforeCompile();
   if (modified) {
     const uint8_t* unsaved = text.Contiguous();
     compile_view_.unsaved.emplace(unsaved, unsaved + text.Length());
   }
+  compile_view_.history = std::move(history);
+  compile_view_.text_hash = TextHash(text);
   orchestration.SetDirectories(top_file_name, current_file_name);
   const std::string root = start == builder::SearchFrom::top ? top_file_name : current_file_name;
   std::vector<std::string> image_file;
@@ -114,7 +121,16 @@ void TEditorForm::RestoreAfterCompile() {
       throw;
     }
   }
+  KeepHistoryOfUnchangedText();
   RestoreView();
+}
+
+// Loading the files of the compile cleared the history; it comes back while the
+// text is what it was.
+void TEditorForm::KeepHistoryOfUnchangedText() {
+  if (current_file_name != compile_view_.file_name || TextHash(text) != compile_view_.text_hash) return;
+  history = std::move(compile_view_.history);
+  UpdateUndoItems();
 }
 
 // The file on disk may have changed since it was shown: the view keeps within it.
@@ -145,6 +161,7 @@ void TEditorForm::ReportError(const builder::ErrorReport& report) {
     return;
   }
   display_enabled = true;
+  KeepHistoryOfUnchangedText();
   ShowStatus("ERROR: " + report.message + ".");
   // The extent is selected, as a mouse selection is, until a key moves on.
   mark = std::min(report.error_start, text.Length());

@@ -272,6 +272,24 @@ class HighDpi(DesktopTest):
         self.desktop.wait_screen(rows, lambda image: image == scrolled, "a full redraw to match the scrolled rows")
 
 
+class Undo(DesktopTest):
+    def test_undo_and_redo_from_the_keyboard(self):
+        vorn = self.start(self.source("Undo.lumo", "one\n"))
+        saved = lambda text: wait_for(lambda: self.read("Undo.lumo") == on_disk(text), f"{text!r} saved")
+        self.desktop.type("abc def")
+        self.desktop.key("ctrl+z", "ctrl+s")
+        saved("abc one\n")
+        self.desktop.set_clipboard(b"XYZ\n")
+        self.desktop.key("ctrl+v", "ctrl+z", "ctrl+z", "ctrl+s")
+        saved("one\n")
+        self.desktop.key("ctrl+shift+z", "ctrl+y", "ctrl+y", "ctrl+s")
+        saved("abc XYZ\none\n")
+        self.desktop.key("alt+e")
+        self.desktop.wait_screen(vorn.status_bar(), has_text, "Undo's hint")
+        self.desktop.save_screenshot("edit_menu")
+        self.desktop.key("Escape")
+
+
 class Download(DesktopTest):
     def board(self, port, *options):
         link = os.path.join(self.directory, f"COM{port}")

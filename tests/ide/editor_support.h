@@ -197,6 +197,8 @@ class EditorTest : public ::testing::Test {
     for (char c : text) form.EditInsert(c == '\n' ? ide::kCr : static_cast<uint8_t>(c));
     form.cursor = at;
     form.modified = false;
+    form.history.Clear();
+    form.UpdateUndoItems();
     form.HideCursor();
     form.ShowCursor();
   }

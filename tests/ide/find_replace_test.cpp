@@ -33,6 +33,8 @@ class FindReplaceTest : public ::testing::Test {
     for (char c : text) form.EditInsert(c == '\n' ? ide::kCr : static_cast<uint8_t>(c));
     form.cursor = at;
     form.modified = false;
+    form.history.Clear();
+    form.UpdateUndoItems();
   }
   std::string Text() {
     std::string text;
@@ -118,6 +120,30 @@ TEST_F(FindReplaceTest, TheTextEndEndsTheSearchWithoutWrapping) {
   EXPECT_EQ(form.mark, 1u);
 }
 
+// Through the menu, as a user gives them: F4 and "&All" are one step each to undo.
+TEST_F(FindReplaceTest, ReplaceAndAllAreUndoneInOneStep) {
+  SetText("a b a\na", 2);
+  Search("A", false, "xy");
+  platform.result = FindReplaceResult::find;
+  form.MenuItemClick("EditFindReplaceItem");
+  ASSERT_EQ(Selected(), (std::pair{4u, 5u}));
+  form.KeyDown(ide::key_f1 + 3, ide::shift_none);
+  EXPECT_EQ(Text(), "a b xy\na");
+  search.start_check_box.checked = true;
+  platform.result = FindReplaceResult::all;
+  form.MenuItemClick("EditFindReplaceItem");
+  EXPECT_EQ(Text(), "xy b xy\nxy");
+  form.KeyDown('Z', ide::shift_ctrl);
+  EXPECT_EQ(Text(), "a b xy\na");
+  form.KeyDown('Z', ide::shift_ctrl);
+  EXPECT_EQ(Text(), "a b a\na");
+  EXPECT_EQ(Selected(), (std::pair{4u, 5u}));
+  EXPECT_FALSE(form.modified);
+  form.KeyDown('Y', ide::shift_ctrl);
+  form.KeyDown('Y', ide::shift_ctrl);
+  EXPECT_EQ(Text(), "xy b xy\nxy");
+}
+
 TEST_F(FindReplaceTest, InformationDialogsForNothingToFindOrSelected) {
   SetText("abc");
   Search("");
@@ -190,9 +216,9 @@ TEST_F(FindReplaceTest, EditMenuItems) {
   }
   std::vector<std::string> order;
   for (const ide::MenuItem& entry : form.main_menu.FindMenu("EditMenu")->items) order.push_back(entry.name);
-  EXPECT_EQ(order, (std::vector<std::string>{"EditCutItem", "EditCopyItem", "EditPasteItem", "", "EditFindReplaceItem",
-                                             "EditFindItem", "EditReplaceItem", "", "EditTextBiggerItem",
-                                             "EditTextSmallerItem"}));
+  EXPECT_EQ(order, (std::vector<std::string>{"EditUndoItem", "EditRedoItem", "EditRedoAltItem", "", "EditCutItem",
+                                             "EditCopyItem", "EditPasteItem", "", "EditFindReplaceItem", "EditFindItem",
+                                             "EditReplaceItem", "", "EditTextBiggerItem", "EditTextSmallerItem"}));
 }
 
 }  // namespace
