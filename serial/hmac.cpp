@@ -1,12 +1,40 @@
 #include "serial/hmac.h"
 
+#include <dlfcn.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
+#include <openssl/opensslv.h>
 
 #include <cstdlib>
+#include <string>
+
+#include "builder/errors.h"
 
 namespace serial {
 namespace {
+
+// libcrypto is opened on the first signature, so that compiles, which never
+// sign, do not pay for loading it at every start.
+struct Crypto {
+  decltype(&HMAC) hmac;
+  decltype(&EVP_sha256) sha256;
+};
+
+const Crypto& LoadCrypto() {
+  static const std::string library_name = "libcrypto.so." + std::to_string(OPENSSL_SHLIB_VERSION);
+  static Crypto crypto{};
+  if (crypto.hmac) return crypto;
+  void* library = dlopen(library_name.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (library) {
+    crypto.hmac = reinterpret_cast<decltype(&HMAC)>(dlsym(library, "HMAC"));
+    crypto.sha256 = reinterpret_cast<decltype(&EVP_sha256)>(dlsym(library, "EVP_sha256"));
+  }
+  if (!crypto.hmac || !crypto.sha256) {
+    crypto = {};
+    throw builder::FileError{library_name, 0, "cannot be loaded for the loader's signature"};
+  }
+  return crypto;
+}
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -19,8 +47,9 @@ int HexDigit(char c) {
 
 // HMAC pads a short key with zero bytes to the hash's block, as the boot code does.
 void HmacSha256(const LoaderKey& key, const uint8_t* data, size_t length, uint8_t* destination) {
+  const Crypto& crypto = LoadCrypto();
   unsigned int result_length = kSignatureSize;
-  HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), data, length, destination, &result_length);
+  crypto.hmac(crypto.sha256(), key.data(), static_cast<int>(key.size()), data, length, destination, &result_length);
 }
 
 std::optional<LoaderKey> ParseLoaderKey(std::string_view hex) {
