@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstring>
 #include <optional>
+#include <string_view>
 
 #include "compiler/error.h"
 #include "compiler/floats.h"
@@ -260,10 +261,10 @@ Element ReadDecimal(uint32_t start) {
 // The words a scan for designators must look up: CON, VAR, DAT, OBJ, PUB,
 // PRI, DEV and FILE.
 bool CouldBeDesignator(const std::array<char, 32>& name, uint32_t length) {
-  static constexpr const char* kWords[] = {"CON", "VAR", "DAT", "OBJ", "PUB", "PRI", "DEV", "FILE"};
-  if (length != 3 && length != 4) return false;
-  for (const char* word : kWords)
-    if (std::memcmp(name.data(), word, length + 1) == 0) return true;
+  static constexpr std::string_view kWords[] = {"CON", "VAR", "DAT", "OBJ", "PUB", "PRI", "DEV", "FILE"};
+  std::string_view spelled(name.data(), length);
+  for (std::string_view word : kWords)
+    if (spelled == word) return true;
   return false;
 }
 
