@@ -99,7 +99,13 @@ class FrameStack {
  public:
   static constexpr size_t kCapacity = kHubSize / kFrameStart + 2;
   FrameStack() : frames_(std::make_unique_for_overwrite<Frame[]>(kCapacity)) {}
-  void push_back(const Frame& frame) { frames_[count_++] = frame; }
+  // The rest of the frame is filled when its call is made.
+  void Open(uint32_t start, uint8_t kind) {
+    Frame& frame = frames_[count_++];
+    frame.start = start;
+    frame.kind = kind;
+    frame.active = false;
+  }
   void pop_back() { --count_; }
   Frame& back() { return frames_[count_ - 1]; }
   const Frame& operator[](size_t i) const { return frames_[i]; }
@@ -435,9 +441,12 @@ class Machine {
 
   // ---- calls
 
+  // RESULT starts at 0; the three bookkeeping longs below it are the host's.
   void OpenFrame(uint8_t kind) {
-    frames_.push_back({sp_, kind, false, 0, 0, 0, 0, 0});
-    Reserve(kFrameStart);
+    if (sp_ > kHubSize - kFrameStart) Fail("the stack has run past the end of hub memory");
+    frames_.Open(sp_, kind);
+    Store(sp_ + kFrameBookkeeping, 2, 0);
+    sp_ += kFrameStart;
   }
 
   void Call(uint64_t obj, uint64_t var, uint64_t method) {
@@ -494,6 +503,10 @@ class Machine {
     Call(object_start_ + 16ull * (pointer & kPointerUnitMask),
          var_start_ + 16ull * ((pointer >> kPointerUnitBits) & kPointerUnitMask), pointer >> kPointerMethodShift);
   }
+
+  // The program's own frame, and frames left open by a call not made, end on
+  // the checked path.
+  bool FastReturn() { return frames_.size() >= 2 && frames_.back().active; }
 
   // Frames opened for calls not yet made end with the method that opened them.
   void Leave(uint32_t value) {
@@ -725,6 +738,7 @@ class Machine {
     };
     auto store = [hub](uint32_t address, uint32_t v) { std::memcpy(hub + address, &v, 4); };
 
+    uint32_t returned = 0;  // the value a return hands to the caller
     const void* handlers[256];
     std::fill(std::begin(handlers), std::end(handlers), &&checked_step);
     for (uint32_t n = 0; n < 8; ++n) handlers[bc_local_read + n] = &&local_read;
@@ -754,6 +768,39 @@ class Machine {
   local_read : {
     uint32_t address = fp_ + 4 * (hub[pc] & 7);
     if (address > kHubSize - 4 || sp > kHubSize - 4) goto checked_step;
+    // A local, a small constant and an operator, as in "n - 1" or "i < 10", at
+    // one go when all three fit in the steps left; each still counts.
+    if (limit - steps >= 2) {
+      uint8_t next = hub[pc + 1];
+      uint32_t constant = next == bc_push_byte ? hub[pc + 2] : static_cast<uint32_t>(next - bc_push_zero);
+      uint32_t length = next == bc_push_byte ? 3 : 2;
+      uint8_t op = hub[pc + length];
+      uint32_t result;
+      const char* refused;
+      if ((next == bc_push_byte || (next >= bc_push_minus_one && next <= bc_push_one)) && op >= bc_logical_and &&
+          op <= bc_greater_equal && operators_[op](load(address), constant, result, refused)) {
+        pc += length + 1;
+        steps += 2;
+        // And the IF that tests it, as in "IF n < 2".
+        uint8_t branch = hub[pc];
+        if ((branch == bc_jump_if_zero || branch == bc_jump_if_not_zero) && !(hub[pc + 1] & 0x80) &&
+            limit - steps >= 1 && pc < kHubSize - 8) {
+          ++steps;
+          bool taken = (result == 0) == (branch == bc_jump_if_zero);
+          pc += 2 + (taken ? hub[pc + 1] : 0);
+          VORN_NEXT_BYTECODE();
+        }
+        store(sp, result);
+        sp += 4;
+        VORN_NEXT_BYTECODE();
+      }
+    }
+    // "RETURN n" at one go.
+    if (hub[pc + 1] == bc_return + 1 && limit - steps >= 1 && FastReturn()) {
+      ++steps;
+      returned = load(address);
+      goto leave_frame;
+    }
     store(sp, load(address));
     sp += 4;
     pc += 1;
@@ -783,6 +830,12 @@ class Machine {
     uint32_t result;
     const char* refused;
     if (sp < floor + 8 || !operators_[hub[pc]](load(sp - 8), load(sp - 4), result, refused)) goto checked_step;
+    // "RETURN a + b" at one go.
+    if (hub[pc + 1] == bc_return + 1 && limit - steps >= 1 && FastReturn()) {
+      ++steps;
+      returned = result;
+      goto leave_frame;
+    }
     sp -= 4;
     store(sp - 4, result);
     pc += 1;
@@ -804,8 +857,8 @@ class Machine {
   }
   frame:
     if (sp > kHubSize - kFrameStart) goto checked_step;
-    frames_.push_back({sp, hub[pc], false, 0, 0, 0, 0, 0});
-    std::memset(hub + sp, 0, kFrameStart);
+    frames_.Open(sp, hub[pc]);
+    store(sp + kFrameBookkeeping, 0);  // as OpenFrame
     sp += kFrameStart;
     pc += 1;
     VORN_NEXT_BYTECODE();
@@ -825,18 +878,20 @@ class Machine {
     frame.fp = fp_;
     frame.obj = obj_;
     frame.var = var_;
-    std::memset(hub + sp, 0, locals);
+    if (locals) std::memset(hub + sp, 0, locals);
     sp += locals;
     fp_ = frame.start + kFrameBookkeeping;
     pc = obj_ + (entry & 0xFFFFFF);
     VORN_NEXT_BYTECODE();
   }
   return_ : {
-    // The program's own frame, and frames left open by a call not made, end on the checked path.
     bool with_value = hub[pc] == bc_return + 1;
-    if (frames_.size() < 2 || !frames_.back().active) goto checked_step;
+    if (!FastReturn()) goto checked_step;
     if (with_value ? sp < floor + 4 : fp_ > kHubSize - 4) goto checked_step;
-    uint32_t value = load(with_value ? sp - 4 : fp_);
+    returned = load(with_value ? sp - 4 : fp_);
+    goto leave_frame;
+  }
+  leave_frame : {
     const Frame& frame = frames_.back();
     sp = frame.start;
     pc = frame.return_pc;
@@ -844,7 +899,7 @@ class Machine {
     obj_ = frame.obj;
     var_ = frame.var;
     if (ResultUsed(frame.kind)) {
-      store(sp, value);
+      store(sp, returned);
       sp += 4;
     }
     frames_.pop_back();
