@@ -394,16 +394,27 @@ void CompileConditional() {
   EmitByte(bc_conditional);
 }
 
-void CompileLevel(uint32_t level) {
-  if (level == 0) return CompileTerm();
-  CompileLevel(level - 1);
-  for (;;) {
-    Element e = GetElement();
-    if (e.type == type_question && level - 1 == kConditionalLevel) return CompileConditional();
-    if (e.type != type_binary || OperatorPrecedence(e.value) != level - 1) return BackElement();
-    CompileLevel(level - 1);
+// After an operand, each level from 1 up to `level` takes the operators of its
+// precedence that follow; the element that ends one level is the one the next
+// level looks at, so it is read once, not once per level.
+void CompileOperators(uint32_t level) {
+  Element e = GetElement();
+  for (uint32_t at = 1; at <= level;) {
+    if (e.type == type_question && at - 1 == kConditionalLevel) return CompileConditional();
+    if (e.type != type_binary || OperatorPrecedence(e.value) != at - 1) {
+      ++at;
+      continue;
+    }
+    CompileLevel(at - 1);
     EmitByte(OperatorBytecode(e.value));
+    e = GetElement();
   }
+  BackElement();
+}
+
+void CompileLevel(uint32_t level) {
+  CompileTerm();
+  if (level > 0) CompileOperators(level);
 }
 
 // ---- simple statements
