@@ -45,10 +45,11 @@ const Shape kTwam = {"",
                      {"        add     $10, #5", "        mov     4, 8", "        rdlong  12, ptra++",
                       "        wrlong  #5, --ptrb[2]", "        djnz    4, @L%d", "        long    1, 2, 3",
                       "        ' a comment line", "        if_z    sub 16, ##$12345", ""}};
+// jnz, not loop: loop reaches only 128 bytes back, less than the sparse labels' blocks.
 const Shape kX86 = {":",
                     "\n",
                     {"        addl    $5, %%eax", "        movl    %%ebx, %%ecx", "        movl    (%%esi), %%eax",
-                     "        movl    $5, -8(%%edi)", "        loop    L%d", "        .long   1, 2, 3",
+                     "        movl    $5, -8(%%edi)", "        jnz     L%d", "        .long   1, 2, 3",
                      "        # a comment line", "        subl    $0x12345, %%edx", ""}};
 
 // Labels grow sparser with the length, so that 80,000 lines stay inside the
