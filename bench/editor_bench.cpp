@@ -1,6 +1,6 @@
 // Times the editor on a 10,000,000-character file in the real window (offscreen):
-// loading, a keystroke with its repaint at the start, middle and end, and saving;
-// then the peak memory of the process with the file open.
+// loading, a keystroke with its repaint at the start, middle and end, saving, and a
+// paste of the whole text with its undo and redo; then the peak memory of the process.
 //   editor_bench [directory for the file]
 #include <QApplication>
 #include <chrono>
@@ -80,6 +80,16 @@ int main(int argc, char** argv) {
               KeystrokeMs(form, form.text.Length() / 2));
   std::printf("keystroke   %8.3f ms  at the end\n", KeystrokeMs(form, form.text.Length()));
   std::printf("save        %8.1f ms\n", Time([&] { form.SaveEditorFile(path); }));
+  // The whole text copied, then pasted over itself, as Ctrl+C and Ctrl+V give it.
+  form.mark = 0;
+  form.cursor = form.text.Length();
+  form.selection_flag = 1;
+  form.KeyDown('C', ide::shift_ctrl);
+  std::printf("paste       %8.1f ms  (the whole text over itself)\n",
+              Time([&] { form.KeyDown('V', ide::shift_ctrl); }));
+  std::printf("undo        %8.1f ms  (of that paste)\n", Time([&] { form.KeyDown('Z', ide::shift_ctrl); }));
+  std::printf("redo        %8.1f ms\n", Time([&] { form.KeyDown('Y', ide::shift_ctrl); }));
+  std::printf("history     %8zu KiB\n", form.history.Bytes() / 1024);
   std::printf("peak memory %8ld KiB  (the process, with the file open)\n", PeakKilobytes());
   std::filesystem::remove(path);
   return 0;
