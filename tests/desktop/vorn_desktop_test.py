@@ -272,6 +272,56 @@ class HighDpi(DesktopTest):
         self.desktop.wait_screen(rows, lambda image: image == scrolled, "a full redraw to match the scrolled rows")
 
 
+class Dialogs(DesktopTest):
+    def test_the_rom_tools_separator_is_a_plain_line(self):
+        vorn = self.start("-rom")
+        menu_bar = self.desktop.screenshot(vorn.client())
+        self.desktop.key("alt+r")
+        popup = self.desktop.wait_screen(vorn.client(), lambda image: image != menu_bar, "the Run menu")
+        self.desktop.save_screenshot("run_menu_rom")
+        # The menu is where the screen changed, below the menu bar; its separators
+        # are grey rows drawn in one colour across it. Each looks as the others do.
+        changed = [(x, y) for y in range(popup.height) for x in range(0, popup.width, 4)
+                   if popup.pixel(x, y) != menu_bar.pixel(x, y)]
+        left, right = min(x for x, _ in changed) + 20, max(x for x, _ in changed) - 20
+        top, bottom = min(y for _, y in changed), max(y for _, y in changed)
+
+        def separator(y):
+            row = {popup.pixel(x, y) for x in range(left, right)}
+            (r, g, b), = row if len(row) == 1 else [(0, 1, 2)]
+            return r == g == b and popup.pixel(left, y - 1) != (r, g, b)
+
+        # A separator is drawn as two such rows, a shadow and a light line.
+        top = max(top, vorn.menu_bar_height() + 2)
+        lines = [y for y in range(top + 1, bottom) if separator(y) and separator(y + 1)]
+        # Around each line, the menu's margin left of the items' text, where a
+        # separator's label would stand.
+        bands = [popup.crop(left - 18, y - 8, 18, 17) for y in lines]
+        self.assertGreaterEqual(len(bands), 4, lines)
+        self.assertTrue(all(band == bands[0] for band in bands), lines)
+        self.desktop.key("Escape")
+
+    def test_com_port_shows_its_whole_caption(self):
+        vorn = self.start()
+        self.desktop.key("ctrl+h")
+        window = self.desktop.wait_window("^COM Port$", vorn.process.pid)
+        frame = self.desktop.frame(window)
+        self.desktop.save_screenshot("com_port", frame)
+        # An icon, the caption and three buttons side by side.
+        self.assertGreaterEqual(frame[2], 200)
+        self.desktop.key("Return")
+
+    def test_find_and_replace_boxes_are_labelled(self):
+        vorn = self.start()
+        self.desktop.key("ctrl+f")
+        window = self.desktop.wait_window("^Find/Replace$", vorn.process.pid)
+        x, y, width, height = self.desktop.geometry(window)
+        self.desktop.save_screenshot("find_replace", self.desktop.frame(window))
+        # Left of the boxes, their labels' ink.
+        self.assertTrue(has_text(self.desktop.screenshot((x, y, 60, height // 2))))
+        self.desktop.key("Escape")
+
+
 class Undo(DesktopTest):
     def test_undo_and_redo_from_the_keyboard(self):
         vorn = self.start(self.source("Undo.lumo", "one\n"))
