@@ -527,7 +527,9 @@ void SeekReader(SourcePlace place) { Reader().at = place; }
 uint32_t ElementColumn() {
   uint32_t at = Data().ErrorStart;
   uint32_t line = at;
-  while (line > 0 && At(line - 1) != kCR) --line;
+  bool tabs = false;
+  for (; line > 0 && At(line - 1) != kCR; --line) tabs |= At(line - 1) == '\t';
+  if (!tabs) return at - line + 1;
   uint32_t count = 0;
   for (uint32_t pos = line; pos < at; ++pos) count = At(pos) == '\t' ? (count | 7) + 1 : count + 1;
   return count + 1;
