@@ -140,6 +140,19 @@ TEST_F(EditorTest, QuickPressesSelectWordThenLine) {
   EXPECT_FALSE(form.IsSelection());
 }
 
+// The desktop's tick counter starts with the program: a press soon after start-up
+// is still a single click.
+TEST_F(EditorTest, TheFirstPressIsASingleClickHoweverSoon) {
+  platform.ticks = 0;
+  form.FormShow({});
+  SetText("foo bar", 0);
+  platform.ticks = 100;
+  form.FormMouseDown(ide::MouseButton::left, X(5), Y(0));
+  EXPECT_EQ(form.cursor, 5u);
+  EXPECT_FALSE(form.IsSelection());
+  EXPECT_TRUE(form.dragging);
+}
+
 TEST_F(EditorTest, APressOnTheRightHalfOfACharacterGoesAfterIt) {
   SetText("abcdef\nxy", 0);
   form.FormMouseDown(ide::MouseButton::left, X(2) + kCharWidth / 2, Y(1));
