@@ -248,9 +248,16 @@ class Machine {
   }
 
   // Long n below the top (0 the top); the loop blocks keep their values there.
-  uint32_t& Peek(uint32_t n) {
+  uint32_t Peek(uint32_t n) const {
     if (sp_ < stack_floor_ + 4 * (n + 1)) Fail("the stack has no value to take");
-    return *reinterpret_cast<uint32_t*>(hub_->data() + sp_ - 4 * (n + 1));
+    uint32_t value;
+    std::memcpy(&value, hub_->data() + sp_ - 4 * (n + 1), 4);
+    return value;
+  }
+
+  void Poke(uint32_t n, uint32_t value) {
+    Peek(n);
+    std::memcpy(hub_->data() + sp_ - 4 * (n + 1), &value, 4);
   }
 
   void Drop(uint32_t longs) {
@@ -690,7 +697,7 @@ class Machine {
   void LookupValue() {
     uint32_t v = Pop();
     if (Peek(1) == Peek(0)) return LookupFound(v);
-    ++Peek(0);
+    Poke(0, Peek(0) + 1);
   }
 
   void LookupRange() {
@@ -702,13 +709,13 @@ class Machine {
       int64_t direction = Signed(a) <= Signed(b) ? 1 : -1;
       return LookupFound(static_cast<uint32_t>(Signed(a) + direction * position));
     }
-    Peek(0) += static_cast<uint32_t>(length);
+    Poke(0, Peek(0) + static_cast<uint32_t>(length));
   }
 
   void LookdownValue() {
     uint32_t v = Pop();
     if (v == Peek(1)) return LookupFound(Peek(0));
-    ++Peek(0);
+    Poke(0, Peek(0) + 1);
   }
 
   void LookdownRange() {
@@ -717,7 +724,7 @@ class Machine {
     uint32_t index = Peek(1);
     if (InRange(index, a, b))
       return LookupFound(Peek(0) + static_cast<uint32_t>(std::abs(static_cast<int64_t>(Signed(index)) - Signed(a))));
-    Peek(0) += static_cast<uint32_t>(RangeLength(a, b));
+    Poke(0, Peek(0) + static_cast<uint32_t>(RangeLength(a, b)));
   }
 
   // ---- the interpreter loop
@@ -1059,7 +1066,8 @@ class Machine {
       }
       case bc_repeat_count_next: {
         uint32_t top = BackwardTarget();
-        if (--Peek(0) != 0) pc_ = top;
+        Poke(0, Peek(0) - 1);
+        if (Peek(0) != 0) pc_ = top;
         else Drop(1);
         return;
       }
