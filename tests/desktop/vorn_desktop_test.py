@@ -301,6 +301,24 @@ class Dialogs(DesktopTest):
         self.assertTrue(all(band == bands[0] for band in bands), lines)
         self.desktop.key("Escape")
 
+    def test_shift_f10_shows_the_simulated_run_with_its_pins(self):
+        examples = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples", "counter")
+        for name in ("Counter.lumo", "Nibble.lumo"):
+            shutil.copy(os.path.join(examples, name), self.directory)
+        vorn = self.start(os.path.join(self.directory, "Counter.lumo"))
+        vorn.wait_title("Vorn - <Counter.lumo> Counter.lumo")
+        self.desktop.key("shift+F10")
+        window = self.desktop.wait_window("^Simulator$", vorn.process.pid)
+        self.desktop.activate(window)
+        body = self.desktop.settled(self.desktop.geometry(window))
+        self.desktop.save_screenshot("simulator", self.desktop.frame(window))
+        self.assertTrue(has_text(body), "the result and the step count")
+        # The four LED pins' waveforms are drawn in green on white.
+        green = [c for c in body.colours() if c[1] > 90 and c[0] < 60 and c[2] < 60]
+        self.assertTrue(green, "no waveform in the dialog")
+        self.desktop.key("Return")
+        vorn.wait_closed(window)
+
     def test_com_port_shows_its_whole_caption(self):
         vorn = self.start()
         self.desktop.key("ctrl+h")
