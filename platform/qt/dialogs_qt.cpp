@@ -1,5 +1,6 @@
 #include "platform/qt/dialogs_qt.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGridLayout>
@@ -217,6 +218,10 @@ ProgressWindow::ProgressWindow(QWidget* parent)
   status_label_->setAlignment(Qt::AlignCenter);
   status_label_->setGeometry(rect());
 }
+
+// Only the command that showed it takes it away, whatever close box the window
+// manager draws.
+void ProgressWindow::closeEvent(QCloseEvent* event) { event->ignore(); }
 
 // The command that shows this window runs on without returning to the event loop,
 // so the window is mapped, captioned and painted here, before the command goes on.

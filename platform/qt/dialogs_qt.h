@@ -80,6 +80,9 @@ class ProgressWindow : public QDialog {
   explicit ProgressWindow(QWidget* parent);
   void Show(const ide::TProgressForm& form);
 
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
  private:
   QLabel* status_label_;
 };

@@ -125,6 +125,12 @@ TEST_F(RomCommandsTest, MakeFontWritesTheFontTextUnsaved) {
   EXPECT_EQ(EditorLines(), 51u);
   EXPECT_EQ(builder::FilePart(form.current_file_name), "Untitled.lumo");
   EXPECT_TRUE(form.modified);
+  // The font text is one step to take back and make again.
+  form.KeyDown('Z', ide::shift_ctrl);
+  EXPECT_EQ(form.text.Length(), 0u);
+  EXPECT_FALSE(form.modified);
+  form.KeyDown('Y', ide::shift_ctrl);
+  EXPECT_EQ(EditorLines(), 51u);
 }
 
 // A cut file decodes to a plausible font from pixels that were never read.
