@@ -341,7 +341,6 @@ class Machine {
   }
 
   Target LocalTarget(uint32_t number) const { return Hub(LocalAddress(number), 2); }
-  Target LongAt(uint32_t address) const { return Hub(address, 2); }
 
   uint32_t Read(const Target& t) const {
     uint32_t whole = t.reg ? ReadRegister(t.where) : Load(t.where, t.size);
