@@ -147,6 +147,7 @@ void TEditorForm::RestoreView() {
 // selected. A failed file operation has no extent; the editor keeps what it had.
 void TEditorForm::ReportError(const builder::ErrorReport& report) {
   if (report.platform_error) {
+    KeepHistoryOfUnchangedText();
     EnableDisplay();
     platform.ShowError(report.message);
     return;

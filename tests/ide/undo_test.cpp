@@ -142,6 +142,25 @@ TEST_F(UndoTest, BackToTheLoadedOrSavedStateAndNoFurther) {
   EXPECT_FALSE(Enabled("EditUndoItem"));
 }
 
+// A compile loads every file of the tree into the editor; the history stays with a
+// text that comes back the same, also when the compile could not read its file.
+TEST_F(UndoTest, ACompileKeepsTheHistoryOfAnUnchangedText) {
+  std::string path = WriteFile("Keep.lumo", "DAT\r\n        long 1\r\n");
+  form.LoadEditorFile(path);
+  form.cursor = 4;
+  Type("x ");
+  form.SaveEditorFile(path);
+  form.Compile(builder::SearchFrom::current, true);
+  EXPECT_TRUE(Enabled("EditUndoItem"));
+  Undo();
+  EXPECT_EQ(Text(), "DAT\n        long 1\n");
+  form.SetFilename((temp / "Gone.lumo").string());
+  platform.answers = {ide::Answer::no};
+  EXPECT_THROW(form.Compile(builder::SearchFrom::current, true), builder::CommandAbort);
+  EXPECT_TRUE(form.history.CanRedo());
+  EXPECT_TRUE(Enabled("EditRedoItem"));
+}
+
 TEST_F(UndoTest, TheHistoryIsBounded) {
   ide::UndoHistory history;
   for (uint32_t i = 0; i < ide::UndoHistory::kMaxSteps + 10; ++i) {
