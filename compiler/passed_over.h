@@ -22,7 +22,7 @@
 
 namespace compiler {
 
-inline constexpr uint32_t kPassedOverSlots = 4096;
+inline constexpr uint32_t kPassedOverSlots = 1024;
 inline constexpr uint32_t kPassedOverArenaSize = 256 * 1024;
 
 struct PassedOverExpression {

@@ -23,7 +23,7 @@
 namespace compiler {
 
 inline constexpr uint32_t kMaxLabelReads = 16;
-inline constexpr uint32_t kSettledCacheSlots = 4096;
+inline constexpr uint32_t kSettledCacheSlots = 2048;
 inline constexpr uint32_t kSettledArenaSize = 2 * 1024 * 1024;
 
 struct LabelRead {
