@@ -133,6 +133,14 @@ TEST_F(ServerTest, SymbolsHoverDefinitionAndCompletion) {
     EXPECT_NE(all.find(expected), std::string::npos) << expected;
 }
 
+TEST_F(ServerTest, ACommentLeftOpenEndsTheOutlineInsteadOfReadingItAgain) {
+  session_.Open(Uri("Open.lumo"), "CON a = 1\r\n{{ never closed\r\nCON b = 2\r\n");
+  json symbols = session_.Request("textDocument/documentSymbol", {{"textDocument", {{"uri", Uri("Open.lumo")}}}});
+  std::vector<std::string> names;
+  for (const json& symbol : symbols["result"]) names.push_back(symbol["name"]);
+  EXPECT_EQ(names, (std::vector<std::string>{"a"}));
+}
+
 TEST_F(ServerTest, BadInputGetsAnErrorAndTheServerGoesOn) {
   struct Case {
     std::string body;

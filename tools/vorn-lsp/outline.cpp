@@ -56,8 +56,8 @@ class Lexer {
 
   void SkipBlockComment() {
     if (At(position_ + 1) == '{') {
-      uint32_t end = static_cast<uint32_t>(text_.View().find("}}", position_ + 2));
-      position_ = end == std::string_view::npos ? text_.Size() : end + 2;
+      size_t end = text_.View().find("}}", position_ + 2);
+      position_ = end == std::string_view::npos ? text_.Size() : static_cast<uint32_t>(end + 2);
       return;
     }
     int depth = 0;
