@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "bench/generated_sources.h"
 #include "builder/compile.h"
 
 namespace {
@@ -50,43 +51,6 @@ std::string LumoSource() {
     AddLine(text, lines, "PUB " + Name('P', i));
     AddFiller(text, lines, lines + (kLines - lines) / (kMethods - i) - 1);
   }
-  return text;
-}
-
-// One method body: REPEAT, IF, CASE, REPEAT, IF, IF nested six deep.
-constexpr const char* kNestedBody[] = {
-    "  repeat i from 0 to 9",
-    "    if a > b",
-    "      case a",
-    "        1:",
-    "          repeat while b < 10",
-    "            if b == 5",
-    "              if a <> i",
-    "                b := b + 1",
-    "                a := a - 1",
-    "              else",
-    "                a++",
-    "            else",
-    "              b++",
-    "        other:",
-    "          a := 0",
-    "    else",
-    "      a += i * 3",
-    "  result := a + b",
-};
-
-std::string NestedSource() {
-  std::string text;
-  int lines = 0;
-  constexpr int kBodyLines = sizeof kNestedBody / sizeof kNestedBody[0];
-  const int methods = kLines / (kBodyLines + 1);
-  for (int m = 0; m < methods && m < kMethods; ++m) {
-    AddLine(text, lines, "PUB " + Name('N', m) + " | a, b, i");
-    // Long methods keep the method count inside the 256-entry table.
-    for (int repeat = 0; lines + kBodyLines < kLines * (m + 1) / std::min(methods, kMethods); ++repeat)
-      for (const char* line : kNestedBody) AddLine(text, lines, line);
-  }
-  AddFiller(text, lines, kLines);
   return text;
 }
 
@@ -134,7 +98,7 @@ int main(int argc, char** argv) {
   builder::TextAreas areas(*GetCompilerData());
   bool ok = true;
   if (mode == "all" || mode == "lumo") ok = Measure("lumo", LumoSource(), false, repetitions) && ok;
-  if (mode == "all" || mode == "nested") ok = Measure("nested", NestedSource(), false, repetitions) && ok;
+  if (mode == "all" || mode == "nested") ok = Measure("nested", bench::NestedLumo(kLines), false, repetitions) && ok;
   if (mode == "all" || mode == "dat") ok = Measure("dat", DatSource(), true, repetitions) && ok;
   return ok ? 0 : 1;
 }

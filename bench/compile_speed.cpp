@@ -22,93 +22,19 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/generated_sources.h"
 #include "builder/files.h"
 
 extern char** environ;
 
 namespace {
 
+using bench::Assembly;
+using bench::kTwam;
+using bench::kX86;
+
 constexpr int kDefaultRuns = 21;
 constexpr int kDefaultCpu = 2;
-constexpr int kBlockLines = 20;  // a label every 20 lines
-constexpr int kRows = 9;
-
-struct Shape {
-  const char* label_suffix;
-  const char* line_end;
-  const char* rows[kRows];
-};
-
-// Row i of a block; "%d" stands for the block's label number.
-const Shape kTwam = {"",
-                     "\r",
-                     {"        add     $10, #5", "        mov     4, 8", "        rdlong  12, ptra++",
-                      "        wrlong  #5, --ptrb[2]", "        djnz    4, @L%d", "        long    1, 2, 3",
-                      "        ' a comment line", "        if_z    sub 16, ##$12345", ""}};
-// jnz, not loop: loop reaches only 128 bytes back, less than the sparse labels' blocks.
-const Shape kX86 = {":",
-                    "\n",
-                    {"        addl    $5, %%eax", "        movl    %%ebx, %%ecx", "        movl    (%%esi), %%eax",
-                     "        movl    $5, -8(%%edi)", "        jnz     L%d", "        .long   1, 2, 3",
-                     "        # a comment line", "        subl    $0x12345, %%edx", ""}};
-
-// Labels grow sparser with the length, so that 80,000 lines stay inside the
-// symbol table.
-std::string Assembly(const Shape& shape, const char* header, int lines) {
-  int block_lines = std::max(kBlockLines, lines / 1000);
-  std::string text = std::string(header) + shape.line_end;
-  char line[96];
-  for (int n = 1, block = 0; n < lines; ++block) {
-    std::snprintf(line, sizeof line, "L%d%s%s", block, shape.label_suffix, shape.line_end);
-    text += line;
-    for (int row = 0; row < block_lines - 1 && ++n < lines; ++row) {
-      std::snprintf(line, sizeof line, shape.rows[row % kRows], block);
-      text += line;
-      text += shape.line_end;
-    }
-    ++n;
-  }
-  return text;
-}
-
-// One method body: REPEAT, IF, CASE, REPEAT, IF, IF nested six deep.
-constexpr const char* kNestedBody[] = {
-    "  repeat i from 0 to 9",
-    "    if a > b",
-    "      case a",
-    "        1:",
-    "          repeat while b < 10",
-    "            if b == 5",
-    "              if a <> i",
-    "                b := b + 1",
-    "                a := a - 1",
-    "              else",
-    "                a++",
-    "            else",
-    "              b++",
-    "        other:",
-    "          a := 0",
-    "    else",
-    "      a += i * 3",
-    "  result := a + b",
-};
-constexpr int kBodyLines = sizeof kNestedBody / sizeof kNestedBody[0];
-constexpr int kMethods = 200;  // inside the 256-entry method table
-
-std::string Lumo(int lines) {
-  std::string text;
-  int written = 0;
-  int methods = std::min(kMethods, lines / (kBodyLines + 1));
-  for (int m = 0; m < methods; ++m) {
-    text += "PUB N" + std::to_string(m) + " | a, b, i\r";
-    ++written;
-    for (; written + kBodyLines <= lines * (m + 1) / methods; written += kBodyLines)
-      for (const char* line : kNestedBody) text += std::string(line) + "\r";
-  }
-  for (; written < lines; ++written) text += "' filler\r";
-  return text;
-}
-
 void Write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 // Milliseconds of one whole process, or a negative number when it failed (or
@@ -210,7 +136,7 @@ class Bench {
     std::printf("%s: lines, vornc median ms, min ms, us/line, as median ms, ratio\n", label);
     for (int lines : sizes) {
       Pair p;
-      std::string source = dat_only ? Assembly(kTwam, "DAT", lines) : Lumo(lines);
+      std::string source = dat_only ? Assembly(kTwam, "DAT", lines) : bench::NestedLumo(lines);
       if (!Measure(source, dat_only, lines, p)) return false;
       std::printf("  %6d %8.2f %8.2f %7.3f %8.2f %6.2f\n", lines, p.vorn.median, p.vorn.minimum,
                   1000 * p.vorn.median / lines, p.anchor.median, p.vorn.median / p.anchor.median);
@@ -244,20 +170,22 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (!PinTo(cpu)) std::fprintf(stderr, "could not pin to cpu %d; running unpinned\n", cpu);
-  Bench bench(runs);
+  Bench speed(runs);
   bool all = mode == "all";
   bool ok = true;
   if (ok && (all || mode == "asm"))
-    ok = bench.Row("assembly-only, 20,000 lines", Assembly(kTwam, "DAT", 20000), true, 20000, 0.8);
+    ok = speed.Row("assembly-only, 20,000 lines", Assembly(kTwam, "DAT", 20000), true, 20000, 0.8);
   if (ok && (all || mode == "lumo"))
-    ok = bench.Row("Lumo nested six deep, 12,000 lines", Lumo(12000), false, 12000, 2.0);
+    ok = speed.Row("Lumo nested six deep, 12,000 lines", bench::NestedLumo(12000), false, 12000, 2.0);
   if (ok && (all || mode == "linear"))
-    ok = bench.PerLine("Lumo cost per line, 12,000 / 4,000", Lumo(4000), 4000, Lumo(12000), 12000, 1.3);
+    ok = speed.PerLine("Lumo cost per line, 12,000 / 4,000", bench::NestedLumo(4000), 4000, bench::NestedLumo(12000),
+                       12000, 1.3);
   if (ok && (all || mode == "object"))
-    ok = bench.PerLine("Lumo per line, 28,000 / 12,000 lines", Lumo(12000), 12000, Lumo(28000), 28000, 2.0);
+    ok = speed.PerLine("Lumo per line, 28,000 / 12,000 lines", bench::NestedLumo(12000), 12000,
+                       bench::NestedLumo(28000), 28000, 2.0);
   if (ok && (all || mode == "scaling")) {
-    ok = bench.Scaling("assembly-only", true, {1000, 2000, 5000, 10000, 20000, 40000, 80000}) &&
-         bench.Scaling("Lumo nested", false, {1000, 2000, 5000, 10000, 20000});
+    ok = speed.Scaling("assembly-only", true, {1000, 2000, 5000, 10000, 20000, 40000, 80000}) &&
+         speed.Scaling("Lumo nested", false, {1000, 2000, 5000, 10000, 20000});
   }
   return ok ? 0 : 1;
 }
