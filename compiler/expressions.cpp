@@ -240,12 +240,20 @@ void AppendPoolByte(uint8_t b) {
   code.string_pool[code.pool_length++] = b;
 }
 
+// The string's characters are in the pool; its address field is at `field`.
+void NoteField(uint32_t string, uint32_t key, uint32_t field, bool recorded) {
+  BytecodeState& code = Code();
+  if (recorded) code.string_field[string] = field;
+  uint32_t begin = code.string_start[string];
+  NoteString({key, field, recorded, 0, code.pool_length - begin}, &code.string_pool[begin]);
+}
+
 void CompileString() {
   if (Code().string_allowed == 0) Raise(msg_string_not_allowed_here);
-  MarkUncacheable();
   ++Code().side_effects;
   ExpectLeft();
-  uint32_t string = EnterString(Data().ErrorStart);
+  uint32_t key = Data().ErrorStart;
+  uint32_t string = EnterString(key);
   do {
     ExpResult c = ResolveExp(0, false);
     if (c.is_float || c.value == 0 || c.value > 255) Raise(msg_string_characters_must_range_from_1_to_255);
@@ -253,7 +261,7 @@ void CompileString() {
   } while (GetCommaOrRight());
   AppendPoolByte(0);
   EmitByte(bc_string);
-  if (Code().string_record) Code().string_field[string] = Data().ObjLength;
+  NoteField(string, key, Data().ObjLength, Code().string_record);
   EmitByte(kStringAddressMark);
   EmitByte(0);
 }
@@ -522,6 +530,13 @@ void DryCompileExpression() {
     KeepPassedOver(start, code.side_effects, code.term_reached - code.term_depth);
     code.term_reached = std::max(outer_reached, code.term_reached);
   });
+}
+
+void RepeatString(const StringUse& use, const uint8_t* bytes) {
+  ++Code().side_effects;
+  uint32_t string = EnterString(use.key);
+  for (uint32_t i = 0; i < use.length; ++i) AppendPoolByte(bytes[i]);
+  NoteField(string, use.key, use.field, use.recorded);
 }
 
 void StringPoolBegin() {

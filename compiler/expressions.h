@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "compiler/elements.h"
+#include "compiler/settled_blocks.h"
 
 namespace compiler {
 
@@ -46,6 +47,9 @@ void DryCompile(Construct construct) {
 
 // Passes over an expression that is compiled again later.
 void DryCompileExpression();
+
+// A STRING of a replayed block enters the pool as compiling it did.
+void RepeatString(const StringUse& use, const uint8_t* bytes);
 
 void StringPoolBegin();
 void StringPoolEnd();

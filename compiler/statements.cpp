@@ -47,7 +47,8 @@ void OpenBlock(BlockKind kind, uint32_t slots, uint32_t column, uint8_t variant)
   NestState& nest = Nest();
   if (nest.block_count == kMaxNestedBlocks) Raise(msg_limit_of_8_nested_blocks_exceeded);
   if (nest.slots_used + slots >= kLabelSlots) Raise(msg_blocknest_stack_overflow);
-  nest.blocks[nest.block_count++] = {kind, variant, nest.slots_used, slots, column, false, {}};
+  nest.blocks[nest.block_count] = {kind, variant, nest.slots_used, slots, column, false, OpenInputs()};
+  ++nest.block_count;
   for (uint32_t i = 0; i < slots; ++i) nest.labels[nest.slots_used + i] = kUnsetLabel;
   nest.slots_used += slots;
 }
@@ -67,6 +68,7 @@ void SettleBlock(BlockRoutine routine) {
     if (run == kMaxSettleRuns) Raise(msg_object_exceeds_128k);
     SeekReader(start);
     Data().ObjLength = start_length;
+    BeginSettleRun();
     routine();
     if (Data().ObjLength == previous_length) return;
     previous_length = Data().ObjLength;

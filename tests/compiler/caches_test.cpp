@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -145,6 +146,15 @@ class Generator {
     return text;
   }
 
+  // STRINGs change the method's string pool, also from within a LOOKUP and
+  // from an assignment target that is passed over and compiled again.
+  std::string StringOrLookup() {
+    static const char* const rows[] = {"a := LOOKUPZ(b: 1, 2..3, K2)", "t[1] := STRING(\"xy\")",
+                                       "t[LOOKUP(b: STRING(\"p\"), 2)] := STRING(\"ab\", K1 + 60)",
+                                       "helper(STRING(K2 + 50, \"q\"), b)"};
+    return rows[Below(std::size(rows))];
+  }
+
   std::string Line(int indent, const std::string& text) { return std::string(2 * indent, ' ') + text + "\n"; }
 
   std::string Statements(int indent, int depth) {
@@ -165,8 +175,7 @@ class Generator {
       case 2:
         return Line(indent, "helper(" + Expression(0) + ", " + Expression(1) + ")");
       case 3:
-        // A STRING keeps its blocks out of the settled-block cache: rare and shallow.
-        return Line(indent, depth < 2 && Below(3) == 0 ? "t[1] := STRING(\"xy\")" : "a := LOOKUPZ(b: 1, 2..3, K2)");
+        return Line(indent, StringOrLookup());
       case 4:
       case 5: {
         std::string text = Line(indent, "IF " + Expression(0)) + Statements(indent + 1, depth + 1);
@@ -271,6 +280,28 @@ TEST(Caches, NestedBlocksFarIntoTheObjectSettleTheSameWithTheCacheOff) {
     EXPECT_TRUE(uncached == cached) << code_at;
     EXPECT_EQ(cached.error, 0) << code_at << ": " << cached.message;
   }
+}
+
+// A STRING in each of blocks nested seven deep, each block met in every run
+// of the blocks around it; the pool fills up (or runs over) deep inside.
+TEST(Caches, StringsInDeeplyNestedBlocksCompileTheSameWithEachCacheOff) {
+  std::vector<std::string> programs;
+  for (int characters : {1, 60, 250, 300}) {
+    std::string text = "PUB m | a, b, t[3]\n";
+    std::function<void(int)> nest = [&](int depth) {
+      std::string indent(2 * depth + 2, ' ');
+      text += indent + "t[1] := STRING(\"" + std::string(characters, 'a' + depth) + "\", " +
+              std::to_string(65 + depth) + ")\n";
+      if (depth == 6) return;
+      text += indent + "IF a > " + std::to_string(depth) + "\n";
+      nest(depth + 1);
+      text += indent + (depth % 2 ? "REPEAT WHILE b\n" : "ELSE\n");
+      nest(depth + 1);
+    };
+    nest(0);
+    programs.push_back(text);
+  }
+  EXPECT_EQ(ExpectSameWithEachCacheOff(programs, false), 3);  // the longest strings run over the pool
 }
 
 TEST(Caches, GeneratedAssemblyCompilesTheSameWithEachCacheOff) {
