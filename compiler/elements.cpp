@@ -447,6 +447,7 @@ Element ReadAndKeep(RereadRecord& record) {
   record.names_it = reader.name_written;
   if (record.names_it) record.name = reader.element_name;
   record.saw_doc = reader.doc_seen;
+  record.column = 0;
   reader.doc_seen = reader.doc_seen || doc_seen_before;
   return e;
 }
@@ -524,8 +525,9 @@ uint32_t ReaderPosition() { return Reader().at.position; }
 
 void SeekReader(SourcePlace place) { Reader().at = place; }
 
-uint32_t ElementColumn() {
-  uint32_t at = Data().ErrorStart;
+namespace {
+
+uint32_t ColumnAt(uint32_t at) {
   uint32_t line = at;
   bool tabs = false;
   for (; line > 0 && At(line - 1) != kCR; --line) tabs |= At(line - 1) == '\t';
@@ -533,6 +535,23 @@ uint32_t ElementColumn() {
   uint32_t count = 0;
   for (uint32_t pos = line; pos < at; ++pos) count = At(pos) == '\t' ? (count | 7) + 1 : count + 1;
   return count + 1;
+}
+
+}  // namespace
+
+// Statements ask for the column of each line's first element in every run of
+// their blocks: the record of the read that found the element keeps it.
+uint32_t ElementColumn() {
+  uint32_t at = Data().ErrorStart;
+  const ElementState& reader = Reader();
+  SourcePlace from = reader.back_ring[(reader.back_index + kBackSlots - 1) % kBackSlots].place;
+  RereadTable& rereads = State().rereads;
+  RereadRecord& record = RecordFor(rereads, from.position);
+  if (!CanReplay(rereads, record, from.position, from.string_state, State().symbols.generation, false) ||
+      record.start != at)
+    return ColumnAt(at);
+  if (record.column == 0) record.column = ColumnAt(at);
+  return record.column;
 }
 
 std::array<char, 32>& ElementName() { return Reader().element_name; }

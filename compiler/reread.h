@@ -8,7 +8,7 @@
 // left, under the same table generation and while nothing is copied, gives
 // exactly what reading that place again would give: the element, its extent,
 // the place after it, the name it wrote (if it wrote one) and whether it passed
-// a documentation comment. Copied documentation must be copied again, so
+// a documentation comment, and the column the element starts in. Copied documentation must be copied again, so
 // nothing is replayed while copying; a read that failed leaves no record.
 // Records hold only within the scan that made them.
 #pragma once
@@ -36,6 +36,7 @@ struct RereadRecord {
   bool names_it;  // the read left a name or operator in the element name
   bool saw_doc;
   std::array<char, 32> name;
+  uint32_t column;  // of the element's start, once asked for; 0 before
 };
 
 struct RereadTable {
