@@ -196,6 +196,7 @@ class Machine {
 
   void Store(uint64_t address, uint8_t size, uint32_t value) {
     CheckRange(address, 1u << size);
+    if (address < stack_floor_) NoteCodeWrite(address, 1u << size);
     uint8_t* p = hub_->data() + address;
     if (size == 0) p[0] = static_cast<uint8_t>(value);
     else if (size == 1) p[0] = static_cast<uint8_t>(value), p[1] = static_cast<uint8_t>(value >> 8);
@@ -550,6 +551,8 @@ class Machine {
     var_start_ = LoadLong(kInterpreterHeader);
     stack_floor_ = var_start_ + var_size_;
     if (stack_floor_ + kFrameStart > kHubSize) Fail("the variables do not fit in hub memory");
+    decoded_ = std::make_unique<Op*[]>(stack_floor_);
+    covered_.assign(stack_floor_, false);
     sp_ = stack_floor_;
     obj_ = object_start_;
     var_ = var_start_;
@@ -644,6 +647,7 @@ class Machine {
     if (bytes == 0) return;
     CheckRange(source, bytes);
     CheckRange(destination, bytes);
+    NoteCodeWrite(destination, bytes);
     std::memmove(hub_->data() + destination, hub_->data() + source, bytes);
   }
 
@@ -726,200 +730,452 @@ class Machine {
     Poke(0, Peek(0) + static_cast<uint32_t>(RangeLength(a, b)));
   }
 
-  // ---- the interpreter loop
+  // ---- the decoded code
 
-  // The common bytecodes run here on local copies of the code and stack
-  // pointers, each handler jumping straight to the next one's; the rest, and
-  // every case that could fail, go through the checked Step.
+  // The common bytecodes are decoded once into ops (operands read, operators
+  // looked up, a local, a constant, an operator and a branch fused into one),
+  // and run from there; the rest, and every case that could fail, go through
+  // the checked Step one bytecode at a time. Only code below the stack floor
+  // is decoded, so that pushes never touch it; a write into decoded bytes
+  // drops all decoded code, which is decoded again from the bytes as written.
+  enum OpKind : uint8_t {
+    op_checked,  // run by Step
+    op_local_read,
+    op_local_write,
+    op_push,
+    op_binary,
+    op_local_constant_binary,
+    op_local_constant_branch,
+    op_jump,  // also the link from the end of a stretch to the code after it
+    op_jump_if,
+    op_frame,
+    op_call_own,
+    op_return,
+    op_local_return,
+    op_binary_return,
+    op_frame_call,  // a frame, one argument as a local, constant and operator, and the call of an own method
+    op_kind_count
+  };
+
+  struct Op {
+    const void* handler;
+    IntegerOperator compute;
+    uint32_t pc;  // its first bytecode
+    uint32_t next_pc;
+    uint32_t target_pc;  // a branch's
+    uint32_t a;          // a local's offset in its frame, a constant, a method number, a frame kind
+    uint32_t b;          // the constant of a fused local and constant
+    uint8_t kind;
+    uint8_t steps;     // the bytecodes it stands for
+    uint8_t frame;     // a frame bytecode
+    uint8_t method;    // a call's
+    bool on_zero;      // a branch taken when the value is zero
+    uint32_t call_pc;  // a call's bytecode
+    void Is(OpKind k, uint8_t bytecodes) {
+      kind = k;
+      steps = bytecodes;
+    }
+  };
+
+  static constexpr uint32_t kStretchOps = 64;  // decoded at one go, then a link
+  static constexpr uint32_t kChunkOps = 4096;
+
+  // One bytecode of code, or fewer when it cannot be read below the floor.
+  bool CodeByte(uint32_t address, uint8_t& byte) const {
+    if (address >= stack_floor_) return false;
+    byte = (*hub_)[address];
+    return true;
+  }
+
+  // A branch at `at`: its target, counted from its operand's end.
+  bool BranchAt(uint32_t at, uint32_t& next, uint32_t& target) const {
+    uint8_t op;
+    if (!CodeByte(at, op) || op < bc_jump || op > bc_jump_back_if_not_zero) return false;
+    uint32_t distance = 0;
+    uint32_t p = at + 1;
+    for (uint32_t shift = 0; shift < 21; shift += 7) {
+      uint8_t b;
+      if (!CodeByte(p++, b)) return false;
+      distance |= static_cast<uint32_t>(b & 0x7F) << shift;
+      if (!(b & 0x80)) break;
+    }
+    next = p;
+    bool back = (op - bc_jump) & 1;
+    target = back ? p - distance : p + distance;
+    return true;
+  }
+
+  static bool BranchOnZero(uint8_t op) { return op == bc_jump_if_zero || op == bc_jump_back_if_zero; }
+  static bool ConditionalBranch(uint8_t op) { return op >= bc_jump_if_zero && op <= bc_jump_back_if_not_zero; }
+
+  // A constant of one of the short forms at `at`.
+  bool SmallConstantAt(uint32_t at, uint32_t& next, uint32_t& value) const {
+    uint8_t op;
+    if (!CodeByte(at, op)) return false;
+    if (op >= bc_push_minus_one && op <= bc_push_one) {
+      value = static_cast<uint32_t>(op - bc_push_zero);
+      next = at + 1;
+      return true;
+    }
+    uint8_t byte = 0;
+    if (op != bc_push_byte || !CodeByte(at + 1, byte)) return false;
+    value = byte;
+    next = at + 2;
+    return true;
+  }
+
+  IntegerOperator BinaryAt(uint32_t at) const {
+    uint8_t op;
+    if (!CodeByte(at, op) || op < bc_logical_and || op > bc_greater_equal) return nullptr;
+    return operators_[op];
+  }
+
+  // Decodes the op at op.pc; true when the code after it is not reached from it.
+  bool DecodeOne(Op& op) {
+    const uint32_t p = op.pc;
+    uint8_t code = 0;
+    CodeByte(p, code);
+    op.next_pc = p + 1;
+    uint8_t following = 0;
+    bool has_following = CodeByte(p + 1, following);
+    if (code >= bc_local_read && code < kLocalWrite) {
+      op.a = 4 * (code & 7);
+      uint32_t after, constant, branch_end, target;
+      if (SmallConstantAt(p + 1, after, constant) && (op.compute = BinaryAt(after))) {
+        op.b = constant;
+        if (BranchAt(after + 1, branch_end, target) && ConditionalBranch((*hub_)[after + 1])) {
+          op.on_zero = BranchOnZero((*hub_)[after + 1]);
+          op.target_pc = target;
+          op.next_pc = branch_end;
+          op.Is(op_local_constant_branch, 4);
+          return false;
+        }
+        op.next_pc = after + 1;
+        op.Is(op_local_constant_binary, 3);
+        return false;
+      }
+      if (has_following && following == bc_return + 1) {
+        op.next_pc = p + 2;
+        op.Is(op_local_return, 2);
+        return true;
+      }
+      op.Is(op_local_read, 1);
+      return false;
+    }
+    if (code >= kLocalWrite && code < bc_address_of_address) {  // "@@" shares the last byte
+      op.a = 4 * (code & 7);
+      op.Is(op_local_write, 1);
+      return false;
+    }
+    uint32_t after;
+    if (SmallConstantAt(p, after, op.a)) {
+      op.next_pc = after;
+      op.Is(op_push, 1);
+      return false;
+    }
+    if ((op.compute = BinaryAt(p))) {
+      if (has_following && following == bc_return + 1) {
+        op.next_pc = p + 2;
+        op.Is(op_binary_return, 2);
+        return true;
+      }
+      op.Is(op_binary, 1);
+      return false;
+    }
+    if (BranchAt(p, op.next_pc, op.target_pc)) {
+      if (code == bc_jump || code == bc_jump_back) {
+        op.Is(op_jump, 1);
+        return true;
+      }
+      if (ConditionalBranch(code)) {
+        op.on_zero = BranchOnZero(code);
+        op.Is(op_jump_if, 1);
+        return false;
+      }
+    }
+    if (code >= bc_frame_statement && code <= bc_frame_trap_value) {
+      Op argument{};
+      argument.pc = p + 1;
+      DecodeOne(argument);
+      uint8_t call, method;
+      if (argument.kind == op_local_constant_binary && CodeByte(argument.next_pc, call) && call == bc_call_own &&
+          CodeByte(argument.next_pc + 1, method)) {
+        op = argument;
+        op.pc = p;
+        op.frame = code;
+        op.method = method;
+        op.call_pc = argument.next_pc;
+        op.next_pc = argument.next_pc + 2;
+        op.Is(op_frame_call, 5);
+        return false;
+      }
+      op.frame = code;
+      op.next_pc = p + 1;
+      op.Is(op_frame, 1);
+      return false;
+    }
+    if (code == bc_call_own && has_following) {
+      op.method = following;
+      op.call_pc = p;
+      op.next_pc = p + 2;
+      op.Is(op_call_own, 1);
+      return false;
+    }
+    if (code == bc_return || code == bc_return + 1) {
+      op.a = code == bc_return + 1;
+      op.next_pc = p + 1;
+      op.Is(op_return, 1);
+      return true;
+    }
+    op.next_pc = p + 1;
+    op.Is(op_checked, 1);
+    return true;  // Step finds where it goes
+  }
+
+  // A stretch of ops from `start` (not yet decoded) to the first that does not
+  // go on to the next, to code already decoded, or to kStretchOps.
+  Op* Decode(uint32_t start, const void* const* handlers) {
+    if (chunk_ == 0 || chunk_used_ + kStretchOps + 1 > kChunkOps) {
+      if (++chunk_ > chunks_.size()) chunks_.push_back(std::make_unique_for_overwrite<Op[]>(kChunkOps));
+      chunk_used_ = 0;
+    }
+    Op* const first = &chunks_[chunk_ - 1][chunk_used_];
+    Op* op = first;
+    uint32_t p = start;
+    for (;;) {
+      *op = Op{};
+      op->pc = p;
+      if (op != first && (op - first == kStretchOps || p >= stack_floor_ || decoded_[p])) {
+        op->Is(op_jump, 0);
+        op->target_pc = p;
+        op->handler = handlers[op_jump];
+        break;
+      }
+      bool ends = DecodeOne(*op);
+      op->handler = handlers[op->kind];
+      decoded_[p] = op;
+      if (op->kind != op_checked)  // Step reads its bytes as they are
+        for (uint32_t q = p; q < op->next_pc; ++q) covered_[q] = true;
+      if (ends) break;
+      p = op->next_pc;
+      ++op;
+    }
+    chunk_used_ += static_cast<uint32_t>(op - first) + 1;
+    return first;
+  }
+
+  // Every decoded op goes; the chunks stay for the code decoded next.
+  void DropDecoded() {
+    std::fill_n(decoded_.get(), stack_floor_, nullptr);
+    std::fill(covered_.begin(), covered_.end(), false);
+    chunk_ = 0;
+    chunk_used_ = 0;
+    code_written_ = false;
+  }
+
+  // Hub writes below the floor come here: decoded code written is stale.
+  void NoteCodeWrite(uint64_t address, uint64_t bytes) {
+    for (uint64_t a = address; a < address + bytes && a < stack_floor_; ++a)
+      if (covered_[a]) code_written_ = true;
+  }
+
   void Execute() {
     uint8_t* const hub = hub_->data();
     const uint64_t limit = settings_.step_limit;
     const uint32_t floor = stack_floor_;
+    Op* const* const decoded = decoded_.get();
     uint32_t pc = pc_, sp = sp_;
     uint64_t steps = steps_;
+    const Op* op = nullptr;
     auto load = [hub](uint32_t address) {
       uint32_t v;
       std::memcpy(&v, hub + address, 4);
       return v;
     };
     auto store = [hub](uint32_t address, uint32_t v) { std::memcpy(hub + address, &v, 4); };
-
-    uint32_t returned = 0;  // the value a return hands to the caller
-    const void* handlers[256];
-    std::fill(std::begin(handlers), std::end(handlers), &&checked_step);
-    for (uint32_t n = 0; n < 8; ++n) handlers[bc_local_read + n] = &&local_read;
-    for (uint32_t n = 0; n < 7; ++n) handlers[kLocalWrite + n] = &&local_write;
-    for (uint32_t op = bc_logical_and; op <= bc_greater_equal; ++op) handlers[op] = &&binary_operator;
-    for (uint32_t op = bc_push_minus_one; op <= bc_push_one; ++op) handlers[op] = &&push_small;
-    handlers[bc_push_byte] = &&push_byte;
-    handlers[bc_jump] = &&jump;
-    handlers[bc_jump_if_zero] = &&jump_if;
-    handlers[bc_jump_if_not_zero] = &&jump_if;
-    for (uint32_t op = bc_frame_statement; op <= bc_frame_trap_value; ++op) handlers[op] = &&frame;
-    handlers[bc_call_own] = &&call_own;
-    handlers[bc_return] = &&return_;
-    handlers[bc_return + 1] = &&return_;
-
-    // Room for the longest operand without a check each; the handlers that
-    // push check for the room they need.
-#define VORN_NEXT_BYTECODE()                             \
-  do {                                                   \
-    if (steps == limit || pc >= kHubSize - 8) goto edge; \
-    ++steps;                                             \
-    goto* handlers[hub[pc]];                             \
-  } while (0)
-
-    VORN_NEXT_BYTECODE();
-
-  local_read : {
-    uint32_t address = fp_ + 4 * (hub[pc] & 7);
-    if (address > kHubSize - 4 || sp > kHubSize - 4) goto checked_step;
-    // A local, a small constant and an operator, as in "n - 1" or "i < 10", at
-    // one go when all three fit in the steps left; each still counts.
-    if (limit - steps >= 2) {
-      uint8_t next = hub[pc + 1];
-      uint32_t constant = next == bc_push_byte ? hub[pc + 2] : static_cast<uint32_t>(next - bc_push_zero);
-      uint32_t length = next == bc_push_byte ? 3 : 2;
-      uint8_t op = hub[pc + length];
-      uint32_t result;
-      const char* refused;
-      if ((next == bc_push_byte || (next >= bc_push_minus_one && next <= bc_push_one)) && op >= bc_logical_and &&
-          op <= bc_greater_equal && operators_[op](load(address), constant, result, refused)) {
-        pc += length + 1;
-        steps += 2;
-        // And the IF that tests it, as in "IF n < 2".
-        uint8_t branch = hub[pc];
-        if ((branch == bc_jump_if_zero || branch == bc_jump_if_not_zero) && !(hub[pc + 1] & 0x80) &&
-            limit - steps >= 1 && pc < kHubSize - 8) {
-          ++steps;
-          bool taken = (result == 0) == (branch == bc_jump_if_zero);
-          pc += 2 + (taken ? hub[pc + 1] : 0);
-          VORN_NEXT_BYTECODE();
-        }
-        store(sp, result);
-        sp += 4;
-        VORN_NEXT_BYTECODE();
-      }
-    }
-    // "RETURN n" at one go.
-    if (hub[pc + 1] == bc_return + 1 && limit - steps >= 1 && FastReturn()) {
-      ++steps;
-      returned = load(address);
-      goto leave_frame;
-    }
-    store(sp, load(address));
-    sp += 4;
-    pc += 1;
-    VORN_NEXT_BYTECODE();
-  }
-  local_write : {
-    uint32_t address = fp_ + 4 * (hub[pc] & 7);
-    if (address > kHubSize - 4 || sp < floor + 4) goto checked_step;
-    sp -= 4;
-    store(address, load(sp));
-    pc += 1;
-    VORN_NEXT_BYTECODE();
-  }
-  push_small:
-    if (sp > kHubSize - 4) goto checked_step;
-    store(sp, static_cast<uint32_t>(hub[pc] - bc_push_zero));
-    sp += 4;
-    pc += 1;
-    VORN_NEXT_BYTECODE();
-  push_byte:
-    if (sp > kHubSize - 4) goto checked_step;
-    store(sp, hub[pc + 1]);
-    sp += 4;
-    pc += 2;
-    VORN_NEXT_BYTECODE();
-  binary_operator : {
     uint32_t result;
     const char* refused;
-    if (sp < floor + 8 || !operators_[hub[pc]](load(sp - 8), load(sp - 4), result, refused)) goto checked_step;
-    // "RETURN a + b" at one go.
-    if (hub[pc + 1] == bc_return + 1 && limit - steps >= 1 && FastReturn()) {
-      ++steps;
-      returned = result;
-      goto leave_frame;
-    }
+    uint32_t returned = 0;  // the value a return hands to the caller
+
+    static const void* const handlers[op_kind_count] = {&&undo,
+                                                        &&local_read,
+                                                        &&local_write,
+                                                        &&push,
+                                                        &&binary,
+                                                        &&local_constant_binary,
+                                                        &&local_constant_branch,
+                                                        &&jump,
+                                                        &&jump_if,
+                                                        &&frame,
+                                                        &&call_own,
+                                                        &&return_,
+                                                        &&local_return,
+                                                        &&binary_return,
+                                                        &&frame_call};
+
+#define VORN_DISPATCH()                          \
+  do {                                           \
+    if (limit - steps < op->steps) goto checked; \
+    steps += op->steps;                          \
+    goto * op->handler;                          \
+  } while (0)
+#define VORN_NEXT()  \
+  do {               \
+    ++op;            \
+    VORN_DISPATCH(); \
+  } while (0)
+    // An op whose checks fail runs as bytecodes, from its first.
+#define VORN_UNDO() goto undo
+#define VORN_GO_TO(address)                            \
+  do {                                                 \
+    pc = (address);                                    \
+    if (pc >= floor || !(op = decoded[pc])) goto find; \
+    VORN_DISPATCH();                                   \
+  } while (0)
+
+    goto find;
+
+  local_read : {
+    uint32_t address = fp_ + op->a;
+    if (address > kHubSize - 4 || sp > kHubSize - 4) VORN_UNDO();
+    store(sp, load(address));
+    sp += 4;
+    VORN_NEXT();
+  }
+  local_write : {
+    uint32_t address = fp_ + op->a;
+    if (address > kHubSize - 4 || sp < floor + 4) VORN_UNDO();
+    sp -= 4;
+    store(address, load(sp));
+    VORN_NEXT();
+  }
+  push:
+    if (sp > kHubSize - 4) VORN_UNDO();
+    store(sp, op->a);
+    sp += 4;
+    VORN_NEXT();
+  binary:
+    if (sp < floor + 8 || !op->compute(load(sp - 8), load(sp - 4), result, refused)) VORN_UNDO();
     sp -= 4;
     store(sp - 4, result);
-    pc += 1;
-    VORN_NEXT_BYTECODE();
+    VORN_NEXT();
+  // A local, a small constant and an operator, as in "n - 1" or "i < 10",
+  // leaving the stack's memory as the three bytecodes would.
+  local_constant_binary : {
+    uint32_t address = fp_ + op->a;
+    if (address > kHubSize - 4 || sp > kHubSize - 8 || !op->compute(load(address), op->b, result, refused)) VORN_UNDO();
+    store(sp, result);
+    store(sp + 4, op->b);
+    sp += 4;
+    VORN_NEXT();
   }
-  jump : {
-    uint8_t distance = hub[pc + 1];
-    if (distance & 0x80) goto checked_step;
-    pc += 2 + distance;
-    VORN_NEXT_BYTECODE();
+  // And the IF that tests it, as in "IF n < 2".
+  local_constant_branch : {
+    uint32_t address = fp_ + op->a;
+    if (address > kHubSize - 4 || sp > kHubSize - 8 || !op->compute(load(address), op->b, result, refused)) VORN_UNDO();
+    store(sp, result);
+    store(sp + 4, op->b);
+    if ((result == 0) == op->on_zero) VORN_GO_TO(op->target_pc);
+    VORN_NEXT();
   }
-  jump_if : {
-    uint8_t distance = hub[pc + 1];
-    if ((distance & 0x80) || sp < floor + 4) goto checked_step;
+  jump:
+    VORN_GO_TO(op->target_pc);
+  jump_if:
+    if (sp < floor + 4) VORN_UNDO();
     sp -= 4;
-    bool taken = (load(sp) == 0) == (hub[pc] == bc_jump_if_zero);
-    pc += 2 + (taken ? distance : 0);
-    VORN_NEXT_BYTECODE();
-  }
+    if ((load(sp) == 0) == op->on_zero) VORN_GO_TO(op->target_pc);
+    VORN_NEXT();
   frame:
-    if (sp > kHubSize - kFrameStart) goto checked_step;
-    frames_.Open(sp, hub[pc]);
+    if (sp > kHubSize - kFrameStart) VORN_UNDO();
+    frames_.Open(sp, op->frame);
     store(sp + kFrameBookkeeping, 0);  // as OpenFrame
     sp += kFrameStart;
-    pc += 1;
-    VORN_NEXT_BYTECODE();
+    VORN_NEXT();
+  // "f(n - 1)": the argument left in the stack's memory as the bytecodes would.
+  frame_call : {
+    uint32_t address = fp_ + op->a;
+    if (address > kHubSize - 4 || sp > kHubSize - kFrameStart - 8 ||
+        !op->compute(load(address), op->b, result, refused))
+      VORN_UNDO();
+    frames_.Open(sp, op->frame);
+    store(sp + kFrameBookkeeping, 0);
+    store(sp + kFrameStart, result);
+    store(sp + kFrameStart + 4, op->b);
+    sp += kFrameStart + 4;
+    goto call_own;
+  }
+  // When the call cannot be made here, the checked path makes it, the bytecodes
+  // before it in the op done.
   call_own : {
-    uint32_t entry_address = obj_ + 4 * hub[pc + 1];
-    if (entry_address > kHubSize - 4 || frames_.empty() || frames_.back().active) goto checked_step;
+    uint32_t entry_address = obj_ + 4 * op->method;
+    if (entry_address > kHubSize - 4 || frames_.empty() || frames_.back().active) goto checked_call;
     uint32_t entry = load(entry_address);
     Frame& frame = frames_.back();
     uint32_t frame_longs = entry >> 24;
     uint32_t arguments = (sp - frame.start - kFrameStart) / 4;
-    if (frame_longs < 4 + arguments) goto checked_step;
+    if (frame_longs < 4 + arguments) goto checked_call;
     uint32_t locals = 4 * (frame_longs - 4 - arguments);
-    if (sp + locals > kHubSize) goto checked_step;
+    if (sp + locals > kHubSize) goto checked_call;
     frame.active = true;
-    frame.return_pc = pc + 2;
-    frame.call_pc = pc;
+    frame.return_pc = op->next_pc;
+    frame.call_pc = op->call_pc;
     frame.fp = fp_;
     frame.obj = obj_;
     frame.var = var_;
     if (locals) std::memset(hub + sp, 0, locals);
     sp += locals;
     fp_ = frame.start + kFrameBookkeeping;
-    pc = obj_ + (entry & 0xFFFFFF);
-    VORN_NEXT_BYTECODE();
+    VORN_GO_TO(obj_ + (entry & 0xFFFFFF));
   }
-  return_ : {
-    bool with_value = hub[pc] == bc_return + 1;
-    if (!FastReturn()) goto checked_step;
-    if (with_value ? sp < floor + 4 : fp_ > kHubSize - 4) goto checked_step;
-    returned = load(with_value ? sp - 4 : fp_);
+  return_:
+    if (!FastReturn()) VORN_UNDO();
+    if (op->a ? sp < floor + 4 : fp_ > kHubSize - 4) VORN_UNDO();
+    returned = load(op->a ? sp - 4 : fp_);
+    goto leave_frame;
+  // "RETURN n" at one go.
+  local_return : {
+    uint32_t address = fp_ + op->a;
+    if (address > kHubSize - 4 || sp > kHubSize - 4 || !FastReturn()) VORN_UNDO();
+    returned = load(address);
+    store(sp, returned);
     goto leave_frame;
   }
+  // "RETURN a + b" at one go.
+  binary_return:
+    if (sp < floor + 8 || !FastReturn() || !op->compute(load(sp - 8), load(sp - 4), result, refused)) VORN_UNDO();
+    store(sp - 8, result);
+    returned = result;
+    goto leave_frame;
   leave_frame : {
     const Frame& frame = frames_.back();
     sp = frame.start;
-    pc = frame.return_pc;
     fp_ = frame.fp;
     obj_ = frame.obj;
     var_ = frame.var;
+    uint32_t back = frame.return_pc;
     if (ResultUsed(frame.kind)) {
       store(sp, returned);
       sp += 4;
     }
     frames_.pop_back();
-    VORN_NEXT_BYTECODE();
+    VORN_GO_TO(back);
   }
 
-  edge:
+  checked_call:
+    steps -= 1;
+    pc = op->call_pc;
+    goto step;
+  undo:
+    steps -= op->steps;
+  checked:  // one bytecode through Step, the step counted there
+    pc = op->pc;
+  step:
     if (steps == limit) {
       steps_ = steps;
       op_pc_ = pc;
       Fail("step limit of " + std::to_string(limit) + " bytecodes reached");
     }
     ++steps;
-  checked_step:  // the step is counted
     op_pc_ = pc;
     pc_ = pc;
     sp_ = sp;
@@ -928,8 +1184,16 @@ class Machine {
     if (!running_) return;
     pc = pc_;
     sp = sp_;
-    VORN_NEXT_BYTECODE();
-#undef VORN_NEXT_BYTECODE
+    if (code_written_) DropDecoded();
+  find:  // the op at pc, decoded if it is not yet; above the floor, bytecodes
+    if (pc >= floor) goto step;
+    op = decoded[pc];
+    if (!op) op = Decode(pc, handlers);
+    VORN_DISPATCH();
+#undef VORN_DISPATCH
+#undef VORN_NEXT
+#undef VORN_UNDO
+#undef VORN_GO_TO
   }
 
   void Step(uint8_t op) {
@@ -1223,6 +1487,14 @@ class Machine {
   uint32_t pc_ = 0, op_pc_ = 0, sp_ = 0, fp_ = 0, obj_ = 0, var_ = 0;
   uint64_t steps_ = 0;
   bool running_ = true;
+  // The decoded code: the op decoded at each address below the floor, the
+  // bytes that decoded ops were read from, and the chunks holding the ops.
+  std::unique_ptr<Op*[]> decoded_;
+  std::vector<bool> covered_;
+  bool code_written_ = false;
+  std::vector<std::unique_ptr<Op[]>> chunks_;
+  size_t chunk_ = 0;  // chunks in use
+  uint32_t chunk_used_ = 0;
 };
 
 }  // namespace

@@ -119,6 +119,12 @@ TEST(Programs, ComputeWhatWasWorkedOutByHand) {
        "1000"
        " + REG[25] * 100\n",
        0x35 + 2000 + 900},
+      // @d + 35 is the constant that f returns; each call runs what was last written there.
+      {"code written while it runs",
+       "PUB main | i\n  RESULT := 3\n  REPEAT i FROM 1 TO 3\n    RESULT := RESULT * 10 + f\n    BYTE[@d + 35] := i + "
+       "7\n"
+       "PRI f\n  RETURN 7\nDAT\nd BYTE 1\n",
+       3789},
   };
   for (const Program& p : programs) ExpectResult(p);
 }
