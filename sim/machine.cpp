@@ -83,12 +83,56 @@ const OperatorTable& Operators() {
   return table;
 }
 
+// A bytecode decoded for the interpreter loop, or a few fused.
+enum OpKind : uint8_t {
+  op_checked,  // run by Step
+  op_local_read,
+  op_local_write,
+  op_push,
+  op_binary,
+  op_local_constant_binary,
+  op_local_constant_branch,
+  op_jump,  // also the link from the end of a stretch to the code after it
+  op_jump_if,
+  op_frame,
+  op_call_own,
+  op_return,
+  op_local_return,
+  op_binary_return,
+  op_frame_call,  // a frame, one argument as a local, constant and operator, and the call of an own method
+  op_kind_count
+};
+
+struct Op {
+  const void* handler;
+  IntegerOperator compute;
+  uint32_t pc;  // its first bytecode
+  uint32_t next_pc;
+  uint32_t target_pc;  // a branch's
+  uint32_t a;          // a local's offset in its frame, a constant, whether a return has a value
+  uint32_t b;          // the constant of a fused local and constant
+  uint8_t kind;        // an OpKind
+  uint8_t steps;       // the bytecodes it stands for
+  uint8_t frame;       // a frame bytecode
+  uint8_t method;      // a call's
+  bool on_zero;        // a branch taken when the value is zero
+  uint32_t call_pc;    // a call's bytecode
+  // The op a call went to last, and where that was.
+  Op* called = nullptr;
+  uint32_t called_pc = 0;
+  void Is(OpKind k, uint8_t bytecodes) {
+    kind = k;
+    steps = bytecodes;
+  }
+};
+
 // A call frame: opened by a frame bytecode, active once its call is made.
 struct Frame {
   uint32_t start;  // the stack's top before the frame, restored when it ends
   uint8_t kind;    // the frame bytecode
   bool active;
   uint32_t return_pc;
+  Op* return_op;     // decoded at return_pc, when the interpreter loop made the call
   uint32_t call_pc;  // the call bytecode, for the error's call stack
   uint32_t fp, obj, var;
 };
@@ -107,6 +151,9 @@ class FrameStack {
     frame.active = false;
   }
   void pop_back() { --count_; }
+  // The interpreter loop keeps the count while it runs.
+  Frame* data() { return frames_.get(); }
+  void Resize(size_t count) { count_ = count; }
   Frame& back() { return frames_[count_ - 1]; }
   const Frame& operator[](size_t i) const { return frames_[i]; }
   size_t size() const { return count_; }
@@ -469,6 +516,7 @@ class Machine {
     CheckRange(var, 0);
     frame.active = true;
     frame.return_pc = pc_;
+    frame.return_op = nullptr;
     frame.call_pc = op_pc_;
     frame.fp = fp_;
     frame.obj = obj_;
@@ -510,10 +558,6 @@ class Machine {
     Call(object_start_ + 16ull * (pointer & kPointerUnitMask),
          var_start_ + 16ull * ((pointer >> kPointerUnitBits) & kPointerUnitMask), pointer >> kPointerMethodShift);
   }
-
-  // The program's own frame, and frames left open by a call not made, end on
-  // the checked path.
-  bool FastReturn() { return frames_.size() >= 2 && frames_.back().active; }
 
   // Frames opened for calls not yet made end with the method that opened them.
   void Leave(uint32_t value) {
@@ -738,49 +782,10 @@ class Machine {
   // the checked Step one bytecode at a time. Only code below the stack floor
   // is decoded, so that pushes never touch it; a write into decoded bytes
   // drops all decoded code, which is decoded again from the bytes as written.
-  enum OpKind : uint8_t {
-    op_checked,  // run by Step
-    op_local_read,
-    op_local_write,
-    op_push,
-    op_binary,
-    op_local_constant_binary,
-    op_local_constant_branch,
-    op_jump,  // also the link from the end of a stretch to the code after it
-    op_jump_if,
-    op_frame,
-    op_call_own,
-    op_return,
-    op_local_return,
-    op_binary_return,
-    op_frame_call,  // a frame, one argument as a local, constant and operator, and the call of an own method
-    op_kind_count
-  };
-
-  struct Op {
-    const void* handler;
-    IntegerOperator compute;
-    uint32_t pc;  // its first bytecode
-    uint32_t next_pc;
-    uint32_t target_pc;  // a branch's
-    uint32_t a;          // a local's offset in its frame, a constant, a method number, a frame kind
-    uint32_t b;          // the constant of a fused local and constant
-    uint8_t kind;
-    uint8_t steps;     // the bytecodes it stands for
-    uint8_t frame;     // a frame bytecode
-    uint8_t method;    // a call's
-    bool on_zero;      // a branch taken when the value is zero
-    uint32_t call_pc;  // a call's bytecode
-    void Is(OpKind k, uint8_t bytecodes) {
-      kind = k;
-      steps = bytecodes;
-    }
-  };
-
   static constexpr uint32_t kStretchOps = 64;  // decoded at one go, then a link
   static constexpr uint32_t kChunkOps = 4096;
 
-  // One bytecode of code, or fewer when it cannot be read below the floor.
+  // A byte of code: none at or above the floor, where nothing is decoded.
   bool CodeByte(uint32_t address, uint8_t& byte) const {
     if (address >= stack_floor_) return false;
     byte = (*hub_)[address];
@@ -896,7 +901,7 @@ class Machine {
     if (code >= bc_frame_statement && code <= bc_frame_trap_value) {
       Op argument{};
       argument.pc = p + 1;
-      DecodeOne(argument);
+      if (has_following && following >= bc_local_read && following < kLocalWrite) DecodeOne(argument);
       uint8_t call, method;
       if (argument.kind == op_local_constant_binary && CodeByte(argument.next_pc, call) && call == bc_call_own &&
           CodeByte(argument.next_pc + 1, method)) {
@@ -971,6 +976,7 @@ class Machine {
     chunk_ = 0;
     chunk_used_ = 0;
     code_written_ = false;
+    for (size_t i = 0; i < frames_.size(); ++i) frames_.data()[i].return_op = nullptr;
   }
 
   // Hub writes below the floor come here: decoded code written is stale.
@@ -984,9 +990,22 @@ class Machine {
     const uint64_t limit = settings_.step_limit;
     const uint32_t floor = stack_floor_;
     Op* const* const decoded = decoded_.get();
-    uint32_t pc = pc_, sp = sp_;
+    // The machine's registers live here while ops run: hub stores could
+    // otherwise change the members for all the compiler knows.
+    uint32_t pc = pc_, sp = sp_, fp = fp_, obj = obj_, var = var_;
+    Frame* const frames = frames_.data();
+    size_t depth = frames_.size();
+    auto open_frame = [frames, &depth](uint32_t start, uint8_t kind) {
+      Frame& frame = frames[depth++];
+      frame.start = start;
+      frame.kind = kind;
+      frame.active = false;
+    };
+    // The program's own frame, and frames left open by a call not made, end
+    // on the checked path.
+    auto fast_return = [frames, &depth] { return depth >= 2 && frames[depth - 1].active; };
     uint64_t steps = steps_;
-    const Op* op = nullptr;
+    Op* op = nullptr;
     auto load = [hub](uint32_t address) {
       uint32_t v;
       std::memcpy(&v, hub + address, 4);
@@ -1036,14 +1055,14 @@ class Machine {
     goto find;
 
   local_read : {
-    uint32_t address = fp_ + op->a;
+    uint32_t address = fp + op->a;
     if (address > kHubSize - 4 || sp > kHubSize - 4) VORN_UNDO();
     store(sp, load(address));
     sp += 4;
     VORN_NEXT();
   }
   local_write : {
-    uint32_t address = fp_ + op->a;
+    uint32_t address = fp + op->a;
     if (address > kHubSize - 4 || sp < floor + 4) VORN_UNDO();
     sp -= 4;
     store(address, load(sp));
@@ -1062,7 +1081,7 @@ class Machine {
   // A local, a small constant and an operator, as in "n - 1" or "i < 10",
   // leaving the stack's memory as the three bytecodes would.
   local_constant_binary : {
-    uint32_t address = fp_ + op->a;
+    uint32_t address = fp + op->a;
     if (address > kHubSize - 4 || sp > kHubSize - 8 || !op->compute(load(address), op->b, result, refused)) VORN_UNDO();
     store(sp, result);
     store(sp + 4, op->b);
@@ -1071,7 +1090,7 @@ class Machine {
   }
   // And the IF that tests it, as in "IF n < 2".
   local_constant_branch : {
-    uint32_t address = fp_ + op->a;
+    uint32_t address = fp + op->a;
     if (address > kHubSize - 4 || sp > kHubSize - 8 || !op->compute(load(address), op->b, result, refused)) VORN_UNDO();
     store(sp, result);
     store(sp + 4, op->b);
@@ -1087,17 +1106,17 @@ class Machine {
     VORN_NEXT();
   frame:
     if (sp > kHubSize - kFrameStart) VORN_UNDO();
-    frames_.Open(sp, op->frame);
+    open_frame(sp, op->frame);
     store(sp + kFrameBookkeeping, 0);  // as OpenFrame
     sp += kFrameStart;
     VORN_NEXT();
   // "f(n - 1)": the argument left in the stack's memory as the bytecodes would.
   frame_call : {
-    uint32_t address = fp_ + op->a;
+    uint32_t address = fp + op->a;
     if (address > kHubSize - 4 || sp > kHubSize - kFrameStart - 8 ||
         !op->compute(load(address), op->b, result, refused))
       VORN_UNDO();
-    frames_.Open(sp, op->frame);
+    open_frame(sp, op->frame);
     store(sp + kFrameBookkeeping, 0);
     store(sp + kFrameStart, result);
     store(sp + kFrameStart + 4, op->b);
@@ -1107,10 +1126,10 @@ class Machine {
   // When the call cannot be made here, the checked path makes it, the bytecodes
   // before it in the op done.
   call_own : {
-    uint32_t entry_address = obj_ + 4 * op->method;
-    if (entry_address > kHubSize - 4 || frames_.empty() || frames_.back().active) goto checked_call;
+    uint32_t entry_address = obj + 4 * op->method;
+    if (entry_address > kHubSize - 4 || depth == 0 || frames[depth - 1].active) goto checked_call;
     uint32_t entry = load(entry_address);
-    Frame& frame = frames_.back();
+    Frame& frame = frames[depth - 1];
     uint32_t frame_longs = entry >> 24;
     uint32_t arguments = (sp - frame.start - kFrameStart) / 4;
     if (frame_longs < 4 + arguments) goto checked_call;
@@ -1118,47 +1137,58 @@ class Machine {
     if (sp + locals > kHubSize) goto checked_call;
     frame.active = true;
     frame.return_pc = op->next_pc;
+    frame.return_op = op + 1;
     frame.call_pc = op->call_pc;
-    frame.fp = fp_;
-    frame.obj = obj_;
-    frame.var = var_;
+    frame.fp = fp;
+    frame.obj = obj;
+    frame.var = var;
     if (locals) std::memset(hub + sp, 0, locals);
     sp += locals;
-    fp_ = frame.start + kFrameBookkeeping;
-    VORN_GO_TO(obj_ + (entry & 0xFFFFFF));
+    fp = frame.start + kFrameBookkeeping;
+    pc = obj + (entry & 0xFFFFFF);
+    if (pc != op->called_pc || !op->called) {
+      if (pc >= floor || !decoded[pc]) goto find;
+      op->called = decoded[pc];
+      op->called_pc = pc;
+    }
+    op = op->called;
+    VORN_DISPATCH();
   }
   return_:
-    if (!FastReturn()) VORN_UNDO();
-    if (op->a ? sp < floor + 4 : fp_ > kHubSize - 4) VORN_UNDO();
-    returned = load(op->a ? sp - 4 : fp_);
+    if (!fast_return()) VORN_UNDO();
+    if (op->a ? sp < floor + 4 : fp > kHubSize - 4) VORN_UNDO();
+    returned = load(op->a ? sp - 4 : fp);
     goto leave_frame;
   // "RETURN n" at one go.
   local_return : {
-    uint32_t address = fp_ + op->a;
-    if (address > kHubSize - 4 || sp > kHubSize - 4 || !FastReturn()) VORN_UNDO();
+    uint32_t address = fp + op->a;
+    if (address > kHubSize - 4 || sp > kHubSize - 4 || !fast_return()) VORN_UNDO();
     returned = load(address);
     store(sp, returned);
     goto leave_frame;
   }
   // "RETURN a + b" at one go.
   binary_return:
-    if (sp < floor + 8 || !FastReturn() || !op->compute(load(sp - 8), load(sp - 4), result, refused)) VORN_UNDO();
+    if (sp < floor + 8 || !fast_return() || !op->compute(load(sp - 8), load(sp - 4), result, refused)) VORN_UNDO();
     store(sp - 8, result);
     returned = result;
     goto leave_frame;
   leave_frame : {
-    const Frame& frame = frames_.back();
+    const Frame& frame = frames[depth - 1];
     sp = frame.start;
-    fp_ = frame.fp;
-    obj_ = frame.obj;
-    var_ = frame.var;
+    fp = frame.fp;
+    obj = frame.obj;
+    var = frame.var;
     uint32_t back = frame.return_pc;
+    Op* resume = frame.return_op;
     if (ResultUsed(frame.kind)) {
       store(sp, returned);
       sp += 4;
     }
-    frames_.pop_back();
-    VORN_GO_TO(back);
+    --depth;
+    if (!resume) VORN_GO_TO(back);
+    op = resume;
+    VORN_DISPATCH();
   }
 
   checked_call:
@@ -1170,20 +1200,24 @@ class Machine {
   checked:  // one bytecode through Step, the step counted there
     pc = op->pc;
   step:
-    if (steps == limit) {
-      steps_ = steps;
-      op_pc_ = pc;
-      Fail("step limit of " + std::to_string(limit) + " bytecodes reached");
-    }
-    ++steps;
     op_pc_ = pc;
     pc_ = pc;
     sp_ = sp;
+    fp_ = fp;
+    obj_ = obj;
+    var_ = var;
+    frames_.Resize(depth);
     steps_ = steps;
+    if (steps == limit) Fail("step limit of " + std::to_string(limit) + " bytecodes reached");
+    steps_ = ++steps;
     Step(Fetch());
     if (!running_) return;
     pc = pc_;
     sp = sp_;
+    fp = fp_;
+    obj = obj_;
+    var = var_;
+    depth = frames_.size();
     if (code_written_) DropDecoded();
   find:  // the op at pc, decoded if it is not yet; above the floor, bytecodes
     if (pc >= floor) goto step;
