@@ -1223,6 +1223,7 @@ class Machine {
     if (pc >= floor) goto step;
     op = decoded[pc];
     if (!op) op = Decode(pc, handlers);
+    if (op->kind == op_checked) goto step;  // one bytecode after another through Step
     VORN_DISPATCH();
 #undef VORN_DISPATCH
 #undef VORN_NEXT
