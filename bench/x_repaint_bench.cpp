@@ -2,6 +2,8 @@
 // editor (vim in xterm) on the same 10,000,000-character file, in alternating blocks.
 // Keys and wheel notches go in through XTest; a sample ends with the last damage
 // rectangle (X Damage) of the burst the input causes, as this client receives it.
+// Two anchors: xterm at its default size and font, and the fair one, an xterm in
+// Vorn's font sized so that a scroll moves as many pixels as Vorn's does.
 //   x_repaint_bench VORN [rounds] [samples per block]
 // X_REPAINT_BENCH_SCREENSHOT=file.png keeps a picture of the screen at the end.
 // Pin it for steady figures: taskset -c 2,3 x_repaint_bench out/bin/vorn
@@ -29,6 +31,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "ide/editor_form.h"
 
 extern char** environ;
 
@@ -62,17 +66,13 @@ void WriteFile(const std::string& path) {
   }
 }
 
-// User and system time of a process so far.
+// The time a process has run so far, to the nanosecond (the clock ticks of
+// /proc/PID/stat are 10 ms, longer than a repaint).
 double CpuMs(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string field;
-  std::getline(stat, field, ')');  // the name may hold spaces
-  unsigned long long user = 0, system = 0;
-  for (int i = 3; i <= 15 && stat >> field; ++i) {
-    if (i == 14) user = std::stoull(field);
-    if (i == 15) system = std::stoull(field);
-  }
-  return 1000.0 * static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
+  unsigned long long nanoseconds = 0;
+  schedstat >> nanoseconds;
+  return static_cast<double>(nanoseconds) / 1e6;
 }
 
 pid_t Spawn(const std::vector<std::string>& argv) {
@@ -138,11 +138,23 @@ class Subject {
     TrackDamage(window_);
   }
   const std::string& name() const { return name_; }
+  // Widens the bounds to what the last measured input damaged above the given distance
+  // from the window's bottom.
+  void AddDamageBounds(int above_bottom, int& left, int& top, int& right, int& bottom) const {
+    for (const XRectangle& r : damage_)
+      if (r.y + r.height <= height_ - above_bottom) {
+        left = std::min<int>(left, r.x);
+        top = std::min<int>(top, r.y);
+        right = std::max(right, r.x + r.width);
+        bottom = std::max(bottom, r.y + r.height);
+      }
+  }
 
   // Waits for the screen to settle, does the input and returns the time to the last
   // damage of its repaint.
   double Measure(const std::function<void()>& input) {
     WaitForQuiet(kIdleBeforeInput);
+    damage_.clear();
     Clock::time_point start = Clock::now();
     input();
     XFlush(display_);
@@ -178,6 +190,30 @@ class Subject {
     XTestFakeButtonEvent(display_, 5, False, CurrentTime);
   }
   void Settle() { WaitForQuiet(std::chrono::milliseconds(300)); }
+  // A terminal's character cells: the increments of its size and their number.
+  struct Cells {
+    int width, height, columns, rows;
+  };
+  Cells TerminalCells() {
+    XSizeHints hints{};
+    long supplied = 0;
+    if (!XGetWMNormalHints(display_, window_, &hints, &supplied) || !(supplied & PResizeInc) || hints.width_inc <= 0 ||
+        hints.height_inc <= 0)
+      throw std::runtime_error(name_ + " has no character cells");
+    base_width_ = supplied & PBaseSize ? hints.base_width : 0;
+    base_height_ = supplied & PBaseSize ? hints.base_height : 0;
+    return {hints.width_inc, hints.height_inc, (width_ - base_width_) / hints.width_inc,
+            (height_ - base_height_) / hints.height_inc};
+  }
+  // A terminal sized in its character cells to show about as many pixels of text as
+  // the area given.
+  void ResizeCells(const XRectangle& text) {
+    Cells cells = TerminalCells();
+    width_ = base_width_ + (text.width + cells.width / 2) / cells.width * cells.width;
+    height_ = base_height_ + (text.height + cells.height / 2) / cells.height * cells.height;
+    XResizeWindow(display_, window_, width_, height_);
+    Settle();
+  }
   // Keys go to the window with the focus.
   void Focus() {
     XRaiseWindow(display_, window_);
@@ -238,7 +274,10 @@ class Subject {
       while (XPending(display_)) {
         XEvent event;
         XNextEvent(display_, &event);
-        if (event.type == damage_event + XDamageNotify) return true;
+        if (event.type == damage_event + XDamageNotify) {
+          damage_.push_back(reinterpret_cast<XDamageNotifyEvent&>(event).area);
+          return true;
+        }
       }
       auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now()).count();
       if (left <= 0) return false;
@@ -252,6 +291,9 @@ class Subject {
   Window window_ = 0;
   int width_ = 0;
   int height_ = 0;
+  int base_width_ = 0;
+  int base_height_ = 0;
+  std::vector<XRectangle> damage_;  // of the last measured input
 };
 
 struct Figures {
@@ -292,12 +334,21 @@ int main(int argc, char** argv) try {
       !XTestQueryExtension(session.display(), &unused, &unused, &unused, &unused))
     throw std::runtime_error("the X server lacks Damage or XTest");
   Subject editor(session, "vorn", session.Start({vorn, file}));
+  auto vim_in_xterm = [&](std::vector<std::string> xterm) {
+    for (const char* a : {"-e", "vim", "-u", "NONE", "-i", "NONE", "-n", "-N", "-c", "set mouse=a nowrap"})
+      xterm.push_back(a);
+    xterm.push_back(file);
+    return session.Start(xterm);
+  };
   // About the rows and columns of Vorn's window, in the other half of the screen.
-  Subject anchor(session, "vim in xterm",
-                 session.Start({"xterm", "-geometry", "76x62+640+0", "-e", "vim", "-u", "NONE", "-i", "NONE", "-n",
-                                "-N", "-c", "set mouse=a nowrap", file}));
-  editor.Settle();
-  anchor.Settle();
+  Subject default_anchor(session, "xterm, its default font, 76x62",
+                         vim_in_xterm({"xterm", "-geometry", "76x62+640+0"}));
+  // Qt takes the screen to have 96 dots an inch, Xft 75 unless told.
+  Subject fair_anchor(session, "xterm, Vorn's font and text area",
+                      vim_in_xterm({"xterm", "-xrm", "Xft.dpi: 96", "-fa", ide::kDefaultFontName, "-fs",
+                                    std::to_string(ide::kDefaultFontSize), "-geometry", "76x62+640+0"}));
+  Subject* subjects[] = {&editor, &default_anchor, &fair_anchor};
+  for (Subject* subject : subjects) subject->Settle();
 
   const Row rows[] = {
       {"scroll one line (Down at the bottom)",
@@ -305,15 +356,33 @@ int main(int argc, char** argv) try {
       {"Page Down", nullptr, [](Subject& s) { s.Key(XK_Next); }},
       {"one wheel notch", [](Subject& s) { s.PointAtTheMiddle(); }, [](Subject& s) { s.WheelDown(); }},
   };
-  std::printf("%-38s %22s %22s %7s %7s %15s\n", "", "vorn median / min", "anchor median / min", "ratio", "min r.",
-              "X server ms/op");
+  // Page Down repaints all of Vorn's text, which ends above the status bar; the
+  // first pages after the start may come in more than one burst.
+  editor.Focus();
+  int left = kScreenWidth, top = kScreenHeight, right = 0, bottom = 0;
+  for (int i = 0; i < kWarmUpSamples; ++i) {
+    editor.Measure([&] { rows[1].input(editor); });
+    editor.AddDamageBounds(ide::kStatusBarHeight, left, top, right, bottom);
+  }
+  if (right <= left || bottom <= top) throw std::runtime_error("vorn repainted no text");
+  const XRectangle vorn_text{static_cast<short>(left), static_cast<short>(top),
+                             static_cast<unsigned short>(right - left), static_cast<unsigned short>(bottom - top)};
+  fair_anchor.ResizeCells(vorn_text);
+  std::printf("%-38s shows %d x %d pixels of text\n", editor.name().c_str(), vorn_text.width, vorn_text.height);
+  for (Subject* anchor : {&default_anchor, &fair_anchor}) {
+    Subject::Cells cells = anchor->TerminalCells();
+    std::printf("%-38s shows %d x %d pixels of text: %d x %d cells of %d x %d\n", anchor->name().c_str(),
+                cells.columns * cells.width, cells.rows * cells.height, cells.columns, cells.rows, cells.width,
+                cells.height);
+  }
+
+  std::printf("%-38s %22s %15s %7s %7s\n", "", "median / min", "X server ms/op", "ratio", "min r.");
   for (const Row& row : rows) {
-    Figures figures[2];
-    Subject* subjects[2] = {&editor, &anchor};
+    std::vector<Figures> figures(std::size(subjects));
     for (int round = 0; round < rounds; ++round) {
-      for (int k = 0; k < 2; ++k) {
-        // Alternate which goes first, so neither always follows the other.
-        int which = (round + k) % 2;
+      for (size_t k = 0; k < std::size(subjects); ++k) {
+        // Rotate which goes first, so none always follows another.
+        size_t which = (round + k) % std::size(subjects);
         Subject& subject = *subjects[which];
         subject.Focus();
         if (row.prepare) {
@@ -329,11 +398,16 @@ int main(int argc, char** argv) try {
         figures[which].server_ms += session.ServerCpuMs() - server_before;
       }
     }
-    double editor_median = figures[0].Median(), anchor_median = figures[1].Median();
-    std::printf("%-38s %10.3f / %7.3f ms %10.3f / %7.3f ms %7.2f %7.2f %7.2f / %5.2f\n", row.name, editor_median,
-                figures[0].Minimum(), anchor_median, figures[1].Minimum(), editor_median / anchor_median,
-                figures[0].Minimum() / figures[1].Minimum(), figures[0].server_ms / figures[0].samples.size(),
-                figures[1].server_ms / figures[1].samples.size());
+    std::printf("%s\n", row.name);
+    for (size_t k = 0; k < std::size(subjects); ++k) {
+      std::printf("  %-36s %10.3f / %7.3f ms %15.3f", subjects[k]->name().c_str(), figures[k].Median(),
+                  figures[k].Minimum(), figures[k].server_ms / figures[k].samples.size());
+      // Vorn against each anchor.
+      if (k > 0)
+        std::printf(" %7.2f %7.2f", figures[0].Median() / figures[k].Median(),
+                    figures[0].Minimum() / figures[k].Minimum());
+      std::printf("\n");
+    }
     std::fflush(stdout);
   }
   // To look at what was measured: the screen as the last sample left it.
