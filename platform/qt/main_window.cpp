@@ -106,8 +106,8 @@ EditorWidget::EditorWidget(MainWindow& window) : QWidget(&window), window_(windo
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-// Rectangle by rectangle: after a scroll the region is the top and the bottom rows,
-// and their bounding rectangle is the whole text.
+// Rectangle by rectangle: the caret and a row far from it have a bounding rectangle
+// far larger than both.
 void EditorWidget::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   const QImage& image = canvas_.Image();

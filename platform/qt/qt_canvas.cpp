@@ -202,8 +202,10 @@ void QtCanvas::InvertLine(int x, int y1, int y2) {
   target_.update(x, y1, 1, y2 - y1);
 }
 
-// Moves the image's lines and the window's pixels alike; the window then repaints
-// only what the move uncovered, and what the editor paints there.
+// Moves the image's lines; the editor then paints only the rows the move uncovered.
+// The window shows the moved area from the image in one upload: letting the widget
+// scroll instead costs the X server two copies of the area, one in the window's
+// backing pixmap and one from there to the window.
 // The area and the distance are in the editor's logical pixels, the image's lines in
 // the screen's.
 void QtCanvas::ScrollRect(const ide::Rect& area, int dy) {
@@ -222,7 +224,7 @@ void QtCanvas::ScrollRect(const ide::Rect& area, int dy) {
     for (int y = rect.top(); y <= rect.bottom() + pixels; ++y) move_line(y);
   else
     for (int y = rect.bottom(); y >= rect.top() + pixels; --y) move_line(y);
-  target_.scroll(0, dy, logical);
+  target_.update(logical);
 }
 
 }  // namespace vorn_qt
