@@ -100,6 +100,10 @@ enum OpKind : uint8_t {
   op_local_return,
   op_binary_return,
   op_frame_call,  // a frame, one argument as a local, constant and operator, and the call of an own method
+  op_var_address,
+  op_object_address,
+  op_memory_read,
+  op_memory_write,
   op_kind_count
 };
 
@@ -115,6 +119,7 @@ struct Op {
   uint8_t steps;       // the bytecodes it stands for
   uint8_t frame;       // a frame bytecode
   uint8_t method;      // a call's
+  uint8_t size;        // a memory access's: 0 byte, 1 word, 2 long
   bool on_zero;        // a branch taken when the value is zero
   uint32_t call_pc;    // a call's bytecode
   // The op a call went to last, and where that was.
@@ -792,18 +797,23 @@ class Machine {
     return true;
   }
 
-  // A branch at `at`: its target, counted from its operand's end.
-  bool BranchAt(uint32_t at, uint32_t& next, uint32_t& target) const {
-    uint8_t op;
-    if (!CodeByte(at, op) || op < bc_jump || op > bc_jump_back_if_not_zero) return false;
-    uint32_t distance = 0;
-    uint32_t p = at + 1;
+  // A packed operand at p, as FetchPacked reads it; p ends after it.
+  bool PackedAt(uint32_t& p, uint32_t& value) const {
+    value = 0;
     for (uint32_t shift = 0; shift < 21; shift += 7) {
       uint8_t b;
       if (!CodeByte(p++, b)) return false;
-      distance |= static_cast<uint32_t>(b & 0x7F) << shift;
+      value |= static_cast<uint32_t>(b & 0x7F) << shift;
       if (!(b & 0x80)) break;
     }
+    return true;
+  }
+
+  // A branch at `at`: its target, counted from its operand's end.
+  bool BranchAt(uint32_t at, uint32_t& next, uint32_t& target) const {
+    uint8_t op;
+    uint32_t p = at + 1, distance;
+    if (!CodeByte(at, op) || op < bc_jump || op > bc_jump_back_if_not_zero || !PackedAt(p, distance)) return false;
     next = p;
     bool back = (op - bc_jump) & 1;
     target = back ? p - distance : p + distance;
@@ -926,6 +936,19 @@ class Machine {
       op.Is(op_call_own, 1);
       return false;
     }
+    if (code == bc_var_address || code == bc_object_address) {
+      op.next_pc = p + 1;
+      if (PackedAt(op.next_pc, op.a)) {
+        op.Is(code == bc_var_address ? op_var_address : op_object_address, 1);
+        return false;
+      }
+    }
+    if (code >= bc_memory && code < bc_memory + 6) {  // reads and writes; the modify needs Step
+      op.size = (code - bc_memory) % 3;
+      op.next_pc = p + 1;
+      op.Is(code < bc_memory + 3 ? op_memory_read : op_memory_write, 1);
+      return false;
+    }
     if (code == bc_return || code == bc_return + 1) {
       op.a = code == bc_return + 1;
       op.next_pc = p + 1;
@@ -979,10 +1002,15 @@ class Machine {
     for (size_t i = 0; i < frames_.size(); ++i) frames_.data()[i].return_op = nullptr;
   }
 
+  bool WritesDecoded(uint64_t address, uint64_t bytes) const {
+    for (uint64_t a = address; a < address + bytes && a < stack_floor_; ++a)
+      if (covered_[a]) return true;
+    return false;
+  }
+
   // Hub writes below the floor come here: decoded code written is stale.
   void NoteCodeWrite(uint64_t address, uint64_t bytes) {
-    for (uint64_t a = address; a < address + bytes && a < stack_floor_; ++a)
-      if (covered_[a]) code_written_ = true;
+    if (WritesDecoded(address, bytes)) code_written_ = true;
   }
 
   void Execute() {
@@ -1030,7 +1058,11 @@ class Machine {
                                                         &&return_,
                                                         &&local_return,
                                                         &&binary_return,
-                                                        &&frame_call};
+                                                        &&frame_call,
+                                                        &&var_address,
+                                                        &&object_address,
+                                                        &&memory_read,
+                                                        &&memory_write};
 
 #define VORN_DISPATCH()                          \
   do {                                           \
@@ -1095,6 +1127,35 @@ class Machine {
     store(sp, result);
     store(sp + 4, op->b);
     if ((result == 0) == op->on_zero) VORN_GO_TO(op->target_pc);
+    VORN_NEXT();
+  }
+  var_address:
+    if (sp > kHubSize - 4) VORN_UNDO();
+    store(sp, var + op->a);
+    sp += 4;
+    VORN_NEXT();
+  object_address:
+    if (sp > kHubSize - 4) VORN_UNDO();
+    store(sp, obj + op->a);
+    sp += 4;
+    VORN_NEXT();
+  memory_read : {
+    if (sp < floor + 4) VORN_UNDO();
+    uint32_t address = load(sp - 4);
+    if (address > kHubSize - 4) VORN_UNDO();
+    uint32_t v = load(address);
+    store(sp - 4, op->size == 2 ? v : v & (op->size == 1 ? 0xFFFF : 0xFF));
+    VORN_NEXT();
+  }
+  // Writes into decoded code take the checked path, which drops it.
+  memory_write : {
+    if (sp < floor + 8) VORN_UNDO();
+    uint32_t address = load(sp - 4);
+    uint32_t bytes = 1u << op->size;
+    if (address > kHubSize - bytes || (address < floor && WritesDecoded(address, bytes))) VORN_UNDO();
+    uint32_t v = load(sp - 8);
+    std::memcpy(hub + address, &v, bytes);
+    sp -= 8;
     VORN_NEXT();
   }
   jump:
