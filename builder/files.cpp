@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -39,8 +40,15 @@ void RequireRegularFile(const struct stat& info, const std::string& path) {
   if (!S_ISREG(info.st_mode)) throw FileError{path, 0, kNotRegularFile};
 }
 
+// Bytes the load keeps as they are: a table, as every byte of a text is looked up.
+constexpr std::array<bool, 256> kKeptAsIs = [] {
+  std::array<bool, 256> kept{};
+  for (int c = 0; c < 256; ++c) kept[c] = c >= 32 || c == kTab || c == kCr;
+  return kept;
+}();
+
 // Characters the load removes, other than the line feeds of line ends.
-bool IsDroppedControl(uint8_t c) { return c < 32 && c != kTab && c != kCr && c != kLf; }
+bool IsDroppedControl(uint8_t c) { return !kKeptAsIs[c] && c != kLf; }
 
 // A directory text as DirectoryOf gives it: "" is the current directory.
 std::unique_ptr<DIR, int (*)(DIR*)> OpenDirectory(const std::string& directory) {
@@ -284,14 +292,25 @@ std::optional<FileIdentity> IdentityOf(const std::string& path) {
   return FileIdentity{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
 }
 
+// Runs of bytes that stay as they are move at one go, and not at all before
+// the first byte that changes.
 size_t StripLinefeeds(uint8_t* text, size_t length) {
   size_t kept = 0;
+  size_t i = 0;
   uint8_t previous = 0;
-  for (size_t i = 0; i < length; ++i) {
-    uint8_t c = text[i];
+  while (i < length) {
+    size_t run = i;
+    while (run < length && kKeptAsIs[text[run]]) ++run;
+    if (run > i) {
+      previous = text[run - 1];
+      if (kept != i) std::memmove(text + kept, text + i, run - i);
+      kept += run - i;
+    }
+    if (run == length) break;
+    uint8_t c = text[run];
     if (c == kLf && previous != kCr) text[kept++] = kCr;
-    else if (c >= 32 || c == kTab || c == kCr) text[kept++] = c;
     previous = c;
+    i = run + 1;
   }
   return kept;
 }

@@ -29,6 +29,8 @@ TEST(StripLinefeeds, TurnsFileBytesIntoEditorText) {
       {"a\r\r\nb", "a\r\rb"},
       {"\ta\x01\x1f\x7f\xff", "\ta\x7f\xff"},  // tab and bytes from 32 up stay
       {std::string("a\0b\x0c\x0b", 5), "ab"},
+      {"\nab\r\ncd", "\rab\rcd"},  // a line feed first; a run after a dropped byte moves back
+      {"a\r\x01\nb", "a\r\rb"},    // the line feed follows a dropped byte, not the CR
   };
   for (const Case& c : cases) EXPECT_EQ(Strip(c.file), c.text) << c.file;
 }
