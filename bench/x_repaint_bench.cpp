@@ -139,14 +139,16 @@ class Subject {
   }
   const std::string& name() const { return name_; }
   // Widens the bounds to what the last measured input damaged above the given distance
-  // from the window's bottom.
+  // from the window's bottom (one rectangle may reach below it, as far as the window's
+  // drawing was clipped to several).
   void AddDamageBounds(int above_bottom, int& left, int& top, int& right, int& bottom) const {
+    const int limit = height_ - above_bottom;
     for (const XRectangle& r : damage_)
-      if (r.y + r.height <= height_ - above_bottom) {
+      if (r.y < limit) {
         left = std::min<int>(left, r.x);
         top = std::min<int>(top, r.y);
         right = std::max(right, r.x + r.width);
-        bottom = std::max(bottom, r.y + r.height);
+        bottom = std::max(bottom, std::min(r.y + r.height, limit));
       }
   }
 
