@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "builder/files.h"
+#include "builder/images.h"
 
 namespace vorn_qt {
 namespace {
@@ -18,11 +19,13 @@ constexpr uint32_t kBmpBitFields = 3;
 constexpr uint32_t kBmpAlphaBitFields = 6;
 constexpr char kIncompleteBitmap[] = "incomplete bitmap: the file ends before the pixel data its header declares";
 
-uint32_t Word(const QByteArray& bytes, size_t at) {
-  return static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8;
+const uint8_t* At(const QByteArray& bytes, size_t at) {
+  return reinterpret_cast<const uint8_t*>(bytes.constData()) + at;
 }
 
-uint32_t Long(const QByteArray& bytes, size_t at) { return Word(bytes, at) | Word(bytes, at + 2) << 16; }
+uint32_t Word(const QByteArray& bytes, size_t at) { return builder::LittleEndianWord(At(bytes, at)); }
+
+uint32_t Long(const QByteArray& bytes, size_t at) { return builder::LittleEndianLong(At(bytes, at)); }
 
 uint64_t Magnitude(uint32_t field) {
   return static_cast<uint64_t>(std::abs(static_cast<int64_t>(static_cast<int32_t>(field))));
