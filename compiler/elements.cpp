@@ -8,6 +8,7 @@
 #include <optional>
 #include <string_view>
 
+#include "compiler/compiler.h"
 #include "compiler/error.h"
 #include "compiler/floats.h"
 #include "compiler/listing.h"
@@ -532,9 +533,9 @@ uint32_t ColumnAt(uint32_t at) {
   bool tabs = false;
   for (; line > 0 && At(line - 1) != kCR; --line) tabs |= At(line - 1) == '\t';
   if (!tabs) return at - line + 1;
-  uint32_t count = 0;
-  for (uint32_t pos = line; pos < at; ++pos) count = At(pos) == '\t' ? (count | 7) + 1 : count + 1;
-  return count + 1;
+  int count = 0;
+  for (uint32_t pos = line; pos < at; ++pos) count = NextColumn(count, At(pos));
+  return static_cast<uint32_t>(count) + 1;
 }
 
 }  // namespace
