@@ -1,6 +1,10 @@
 // The output channel and the listing and documentation texts.
 #include "compiler/listing.h"
 
+#include <algorithm>
+#include <array>
+#include <cstring>
+
 #include "compiler/error.h"
 #include "compiler/messages.h"
 #include "compiler/state.h"
@@ -15,8 +19,44 @@ constexpr uint32_t kDumpRun = 16;
 constexpr uint32_t kUnitBytes = 16;
 constexpr uint32_t kUnitFieldMask = 0x1FFF;
 
-void OutHex(uint32_t value, int digits) {
-  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) OutChar(kHexDigits[(value >> shift) & 0xF]);
+// The two digits of every byte.
+constexpr std::array<std::array<uint8_t, 2>, 256> kHexPairs = [] {
+  std::array<std::array<uint8_t, 2>, 256> pairs{};
+  for (uint32_t b = 0; b < 256; ++b) pairs[b] = {uint8_t(kHexDigits[b >> 4]), uint8_t(kHexDigits[b & 0xF])};
+  return pairs;
+}();
+
+// Text is composed in place and handed to the channel a line or a field at a
+// time; each Put writes at `at` and returns the end.
+template <int kDigits>
+uint8_t* PutHex(uint8_t* at, uint32_t value) {
+  if constexpr (kDigits % 2 == 1) *at++ = kHexDigits[(value >> 4 * (kDigits - 1)) & 0xF];
+  for (int shift = 8 * (kDigits / 2 - 1); shift >= 0; shift -= 8)
+    at = std::copy_n(kHexPairs[(value >> shift) & 0xFF].data(), 2, at);
+  return at;
+}
+
+uint8_t* PutText(uint8_t* at, const char* text) {
+  while (*text) *at++ = uint8_t(*text++);
+  return at;
+}
+
+// What the channel takes whole when it has room; when it has not, byte by
+// byte, so that it fills up to its limit before it fails.
+void OutBytes(const uint8_t* bytes, uint32_t count) {
+  OutputState& out = State().output;
+  if (out.out_limit - out.out_length < count) {
+    for (uint32_t i = 0; i < count; ++i) OutChar(bytes[i]);
+    return;
+  }
+  std::memcpy(out.out_buffer + out.out_length, bytes, count);
+  out.out_length += count;
+}
+
+template <int kDigits>
+void OutHex(uint32_t value) {
+  uint8_t text[kDigits];
+  OutBytes(text, uint32_t(PutHex<kDigits>(text, value) - text));
 }
 
 // --- Listing -----------------------------------------------------------------
@@ -39,15 +79,17 @@ void WriteSummary() {
 
 void WriteDumpLine(uint32_t offset, uint32_t count) {
   const uint8_t* bytes = Data().Obj + offset;
-  OutHex5(offset);
-  OutChar('-');
+  uint8_t line[6 + 3 * (kDumpRun + 1) + kDumpRun + 1];
+  uint8_t* at = PutHex<5>(line, offset);
+  *at++ = '-';
   for (uint32_t i = 0; i < count; ++i) {
-    OutChar(' ');
-    OutHex2(bytes[i]);
+    *at++ = ' ';
+    at = PutHex<2>(at, bytes[i]);
   }
-  for (uint32_t i = count; i < kDumpRun + 1; ++i) OutText("   ");
-  for (uint32_t i = 0; i < count; ++i) OutChar(bytes[i] >= 32 && bytes[i] <= 126 ? bytes[i] : '.');
-  OutCR();
+  at = std::fill_n(at, 3 * (kDumpRun + 1 - count), ' ');
+  for (uint32_t i = 0; i < count; ++i) *at++ = bytes[i] >= 32 && bytes[i] <= 126 ? bytes[i] : '.';
+  *at++ = kCR;
+  OutBytes(line, uint32_t(at - line));
 }
 
 void WriteDump() {
@@ -181,41 +223,42 @@ void OutChar(uint8_t c) {
 
 void OutCR() { OutChar(kCR); }
 
-void OutText(const char* text) {
-  while (*text) OutChar(uint8_t(*text++));
-}
+void OutText(const char* text) { OutBytes(reinterpret_cast<const uint8_t*>(text), uint32_t(std::strlen(text))); }
 
 void OutName(const char* name, uint32_t slot_size) {
-  for (uint32_t i = 0; i < slot_size && name[i]; ++i) OutChar(uint8_t(name[i]));
+  OutBytes(reinterpret_cast<const uint8_t*>(name), uint32_t(strnlen(name, slot_size)));
 }
 
-void OutHex2(uint32_t value) { OutHex(value, 2); }
-void OutHex5(uint32_t value) { OutHex(value, 5); }
-void OutHex8(uint32_t value) { OutHex(value, 8); }
+void OutHex2(uint32_t value) { OutHex<2>(value); }
+void OutHex5(uint32_t value) { OutHex<5>(value); }
+void OutHex8(uint32_t value) { OutHex<8>(value); }
 
 // Six digit places with a separator place after the thousands digit; leading
 // zeros and a separator that follows only them are spaces.
 void OutDec(uint32_t value) {
   static constexpr uint32_t kPlaces[] = {100000, 10000, 1000, 100, 10};
+  uint8_t text[7];
+  uint8_t* at = text;
   bool digit_written = false;
   for (uint32_t place : kPlaces) {
     uint32_t digit = value / place % 10;
     digit_written = digit_written || digit != 0;
-    OutChar(digit_written ? uint8_t('0' + digit) : ' ');
-    if (place == 1000) OutChar(digit_written ? ',' : ' ');
+    *at++ = digit_written ? uint8_t('0' + digit) : ' ';
+    if (place == 1000) *at++ = digit_written ? ',' : ' ';
   }
-  OutChar(uint8_t('0' + value % 10));
+  *at++ = uint8_t('0' + value % 10);
+  OutBytes(text, uint32_t(at - text));
 }
 
 void ListSymbol(uint8_t type, uint32_t value) {
   const auto& name = State().symbols.symbol_name;
-  OutText("TYPE: ");
-  OutHex2(type);
-  OutText("   VALUE: ");
-  OutHex8(value);
-  OutText("   NAME: ");
-  OutName(name.data(), name.size());
-  OutCR();
+  uint8_t line[64 + sizeof name];
+  uint8_t* at = PutHex<2>(PutText(line, "TYPE: "), type);
+  at = PutHex<8>(PutText(at, "   VALUE: "), value);
+  at = PutText(at, "   NAME: ");
+  for (uint32_t i = 0; i < name.size() && name[i]; ++i) *at++ = uint8_t(name[i]);
+  *at++ = kCR;
+  OutBytes(line, uint32_t(at - line));
 }
 
 void WriteListing() {
