@@ -282,8 +282,14 @@ void EmitDatByte(uint8_t b) {
 }
 
 // Every byte either lands or raises at the end of the image or of cog memory,
-// so even a count of billions ends at once.
+// so even a count of billions ends at once. Items that fit both land at once.
 void EmitDatItems(uint32_t count, uint32_t value, uint32_t size) {
+  DatState& dat = Dat();
+  const uint64_t bytes = uint64_t{count} * size;
+  if ((dat.hub_mode || dat.cog_org + bytes <= dat.cog_limit) && EmitItemsWhole(count, value, size)) {
+    if (!dat.hub_mode) dat.cog_org += static_cast<uint32_t>(bytes);
+    return;
+  }
   for (uint32_t item = 0; item < count; ++item)
     for (uint32_t i = 0; i < size; ++i) EmitDatByte(static_cast<uint8_t>(value >> (8 * i)));
 }

@@ -2,6 +2,7 @@
 // import, place, distill and finish it.
 #include "compiler/object.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "compiler/error.h"
@@ -339,6 +340,18 @@ void EmitByte(uint8_t b) {
   if (data.ObjLength >= kObjCapacity) Raise(msg_object_exceeds_128k);
   if (data.ObjSource) data.ObjSource[data.ObjLength] = State().nest.statement_start;
   data.Obj[data.ObjLength++] = b;
+}
+
+bool EmitItemsWhole(uint32_t count, uint32_t value, uint32_t size) {
+  CompilerData& data = Data();
+  const uint64_t bytes = uint64_t{count} * size;
+  if (bytes > kObjCapacity - data.ObjLength) return false;
+  if (data.ObjSource) std::fill_n(data.ObjSource + data.ObjLength, bytes, State().nest.statement_start);
+  uint8_t* at = data.Obj + data.ObjLength;
+  for (uint32_t item = 0; item < count; ++item)
+    for (uint32_t i = 0; i < size; ++i) *at++ = static_cast<uint8_t>(value >> (8 * i));
+  data.ObjLength += static_cast<uint32_t>(bytes);
+  return true;
 }
 
 void EmitWord(uint16_t w) {

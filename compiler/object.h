@@ -23,6 +23,9 @@ struct ObjectState {
 };
 
 void EmitByte(uint8_t b);
+// Appends `count` items of `size` bytes of value, low byte first, when all of
+// them fit; false, with nothing appended, when they do not.
+bool EmitItemsWhole(uint32_t count, uint32_t value, uint32_t size);
 void EmitWord(uint16_t w);
 void EmitLong(uint32_t l);
 void ClearPubConList();
