@@ -207,13 +207,13 @@ void AssembleDirective(uint32_t number) {
 
 // ---- lines, blocks and sweeps
 
-// The label stands at the instruction itself: after the padding, before any prefix.
-void AssembleInstructionLine() {
+// The label stands at the instruction itself: after the padding, before any
+// prefix. Defining it cannot change what the first element, a known name, is.
+void AssembleInstructionLine(const Element& first) {
   Dat().dat_size = size_long;
   AlignCogLong();
   DefineDatLabel();
-  BackElement();
-  AssembleInstruction();
+  AssembleInstruction(first);
 }
 
 void AssembleLine(Element first) {
@@ -230,7 +230,7 @@ void AssembleLine(Element first) {
       return AssembleDirective(first.value);
   }
   if (!IsInstructionStart(first)) Raise(msg_expected_a_unique_name_byte_word_long_or_assembly_instruction);
-  AssembleInstructionLine();
+  AssembleInstructionLine(first);
 }
 
 void AssembleBlock() {

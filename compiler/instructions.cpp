@@ -483,9 +483,8 @@ uint32_t BaseWord(uint32_t row) {
 
 bool IsInstructionStart(const Element& e) { return e.type == type_asm_cond || InstructionRow(e); }
 
-void AssembleInstruction() {
+void AssembleInstruction(Element name) {
   Encoding e{kNoCondition, 0, 0};
-  Element name = GetElement();
   if (name.type == type_asm_cond) {
     e.word = (name.value & 0xF) << kConditionShift;
     name = GetElement();

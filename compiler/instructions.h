@@ -9,8 +9,8 @@ namespace compiler {
 // True for a condition or an instruction, the two ways an instruction line starts.
 bool IsInstructionStart(const Element& e);
 
-// Reads the line from its condition or instruction name through its end and
-// appends the prefixes and the instruction long.
-void AssembleInstruction();
+// Reads the line after its first element, the condition or instruction name
+// just read, through its end and appends the prefixes and the instruction long.
+void AssembleInstruction(Element first);
 
 }  // namespace compiler
