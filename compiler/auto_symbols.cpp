@@ -1,5 +1,7 @@
 // The automatic symbol table: every built-in name of both languages, in the
 // order it is entered. Order matters: the first entry of a spelling wins.
+#include <string_view>
+
 #include "compiler/bytecode.h"
 #include "compiler/compiler.h"
 #include "compiler/operators.h"
@@ -530,6 +532,32 @@ BuiltinKind KindOf(const AutoSymbol& row) {
 }
 
 }  // namespace
+
+constexpr OperatorRows MakeOperatorRows() {
+  OperatorRows rows{};
+  auto first_row = [](const AutoSymbol& row) {  // of its spelling
+    for (const AutoSymbol& earlier : kAutoSymbols) {
+      if (&earlier == &row) return true;
+      if (std::string_view(earlier.name) == row.name) return false;
+    }
+    return true;
+  };
+  uint32_t pairs = 0;
+  for (uint32_t first = 0; first < OperatorRows::kCharacters; ++first) {
+    rows.pair_start[first] = static_cast<uint8_t>(pairs);
+    for (const AutoSymbol& row : kAutoSymbols) {
+      const auto lead = static_cast<uint8_t>(row.name[0]), second = static_cast<uint8_t>(row.name[1]);
+      if (lead != first || IsWordChar(lead) || !first_row(row)) continue;
+      if (second == 0) rows.single[first] = {row.type, row.value};
+      if (second != 0) rows.pairs[pairs++] = {second, {row.type, row.value}};
+    }
+  }
+  rows.pair_start[OperatorRows::kCharacters] = static_cast<uint8_t>(pairs);
+  return rows;
+}
+
+constexpr OperatorRows kOperatorRows = MakeOperatorRows();
+
 }  // namespace compiler
 
 uint32_t BuiltinNameCount() { return compiler::kAutoSymbolCount; }

@@ -14,7 +14,7 @@ inline constexpr uint32_t kFileNameSlot = 256;
 
 // The characters of a name, for the compiler and the editor's word selection.
 // Inline: the reader asks it for every character of every name.
-inline bool IsWordChar(uint8_t c) {
+inline constexpr bool IsWordChar(uint8_t c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
 }
 

@@ -275,15 +275,16 @@ bool CouldBeDesignator(const std::array<char, 32>& name, uint32_t length) {
 Element ReadName(uint32_t start) {
   Reader().name_written = true;
   std::array<char, 32>& name = Reader().element_name;
+  const uint8_t* const source = Data().Source;
   uint32_t pos = start;
   uint32_t length = 0;
-  for (; IsWordChar(At(pos)); ++pos) {
+  for (; IsWordChar(source[pos]); ++pos) {
     if (length == kMaxNameLength) Fail(start, pos + 1, msg_symbol_exceeds_30_characters);
-    name[length++] = static_cast<char>(UpperCase(At(pos)));
+    name[length++] = static_cast<char>(UpperCase(source[pos]));
   }
   name[length] = 0;
   if (Reader().scanning && !CouldBeDesignator(name, length)) return Finish(start, pos, type_undefined);
-  Symbol symbol = FindSymbol();
+  Symbol symbol = FindSymbol({reinterpret_cast<const uint8_t*>(name.data()), length});
   return Finish(start, pos, symbol.type, symbol.value);
 }
 
@@ -310,15 +311,18 @@ Element ContinueString(uint32_t pos) {
 Element ReadOperator(uint32_t start) {
   Reader().name_written = true;
   std::array<char, 32>& name = Reader().element_name;
-  name[0] = static_cast<char>(At(start));
-  if (At(start + 1) > ' ') {
-    name[1] = static_cast<char>(At(start + 1));
-    name[2] = 0;
-    Symbol pair = FindSymbol();
-    if (pair.type != type_undefined) return Finish(start, start + 2, pair.type, pair.value);
+  const uint8_t first = At(start), second = At(start + 1);
+  name[0] = static_cast<char>(first);
+  if (second > ' ') {
+    Symbol pair = FindOperator(first, second);
+    if (pair.type != type_undefined) {
+      name[1] = static_cast<char>(second);
+      name[2] = 0;
+      return Finish(start, start + 2, pair.type, pair.value);
+    }
   }
   name[1] = 0;
-  Symbol single = FindSymbol();
+  Symbol single = FindOperator(first);
   if (single.type == type_undefined) Fail(start, start + 1, msg_unrecognized_character);
   return Finish(start, start + 1, single.type, single.value);
 }
@@ -381,8 +385,9 @@ namespace {
 
 Element ReadElement(uint32_t pos) {
   if (Reader().at.string_state != 0) return ContinueString(pos);
+  const uint8_t* const source = Data().Source;
   for (;;) {
-    uint8_t c = At(pos);
+    uint8_t c = source[pos];
     if (c == 0) return EndOfSource(pos);
     if (c == kCR) return Finish(pos, pos + 1, type_end);
     if (c > ' ' && c != '{') return ReadToken(pos);
@@ -417,38 +422,46 @@ std::optional<NextMark> FindIndexed(std::optional<uint8_t> block) {
   return FindNextMark(Reader().at.position, block);
 }
 
+// The element name a read of a name or operator from `start` to `finish` leaves.
+void SpellElementName(uint32_t start, uint32_t finish) {
+  std::array<char, 32>& name = Reader().element_name;
+  const uint8_t* const source = Data().Source;
+  for (uint32_t i = 0; i < finish - start; ++i) name[i] = static_cast<char>(UpperCase(source[start + i]));
+  name[finish - start] = 0;
+}
+
 Element Replay(const RereadRecord& record) {
   ElementState& reader = Reader();
   reader.at = {record.finish, record.string_state_after};
-  if (record.names_it) reader.element_name = record.name;
+  if (record.names_it) SpellElementName(record.start, record.finish);
   if (record.saw_doc) reader.doc_seen = true;
   Mark(record.start, record.finish);
   return record.element;
 }
 
-Element ReadAndKeep(RereadRecord& record) {
+// `record` is null for a scan, which leaves names unlooked-up: see ReadName.
+Element ReadAndKeep(RereadRecord* record) {
   ElementState& reader = Reader();
-  SourcePlace from = reader.at;
-  record.valid = false;
-  bool doc_seen_before = reader.doc_seen;
+  const SourcePlace from = reader.at;
+  if (record) record->epoch = 0;
+  const bool doc_seen_before = reader.doc_seen;
   reader.doc_seen = false;
   reader.name_written = false;
   StartIndexedRead(from);
-  Element e = ReadElement(from.position);
+  const Element e = ReadElement(from.position);
   FinishIndexedRead(from.position, e, Data().ErrorStart, Data().ErrorFinish, reader.at);
-  record.valid = true;
-  record.epoch = State().rereads.epoch;
-  record.position = from.position;
-  record.string_state = from.string_state;
-  record.symbol_generation = State().symbols.generation;
-  record.element = e;
-  record.start = Data().ErrorStart;
-  record.finish = reader.at.position;
-  record.string_state_after = reader.at.string_state;
-  record.names_it = reader.name_written;
-  if (record.names_it) record.name = reader.element_name;
-  record.saw_doc = reader.doc_seen;
-  record.column = 0;
+  if (record)
+    *record = {State().rereads.epoch,
+               from.position,
+               State().symbols.generation,
+               Data().ErrorStart,
+               reader.at.position,
+               0,
+               e,
+               from.string_state,
+               reader.at.string_state,
+               reader.name_written,
+               reader.doc_seen};
   reader.doc_seen = reader.doc_seen || doc_seen_before;
   return e;
 }
@@ -464,11 +477,7 @@ Element GetElement() {
   if (CanReplay(rereads, record, reader.at.position, reader.at.string_state, State().symbols.generation,
                 reader.doc_copy))
     return Replay(record);
-  if (reader.scanning) {
-    RereadRecord partial;  // what a scan reads is not all a read would find
-    return ReadAndKeep(partial);
-  }
-  return ReadAndKeep(record);
+  return ReadAndKeep(reader.scanning ? nullptr : &record);
 }
 
 void BackElement() {

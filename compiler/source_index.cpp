@@ -55,7 +55,7 @@ void IndexDocComment(uint32_t start) {
   index.doc_comments[index.doc_comment_count++] = start;
 }
 
-void FinishIndexedRead(uint32_t before, const Element& e, uint32_t start, uint32_t finish, SourcePlace after) {
+void FinishIndexedRead(uint32_t before, Element e, uint32_t start, uint32_t finish, SourcePlace after) {
   SourceIndex& index = Index();
   if (!index.recording) return;
   index.recording = false;

@@ -48,7 +48,7 @@ void ForgetSourceIndexOfOtherText();
 // Around every read: a read from the frontier extends the index.
 void StartIndexedRead(SourcePlace from);
 void IndexDocComment(uint32_t start);
-void FinishIndexedRead(uint32_t before, const Element& e, uint32_t start, uint32_t finish, SourcePlace after);
+void FinishIndexedRead(uint32_t before, Element e, uint32_t start, uint32_t finish, SourcePlace after);
 
 struct NextMark {
   const SourceMark* mark;  // the end of the source when none is left

@@ -121,8 +121,10 @@ void EnterAndListSymbol(uint8_t type, uint32_t value) {
   EnterSymbol(type, value);
 }
 
-Symbol FindSymbol() {
-  std::optional<uint32_t> offset = SymbolOffset(NameIn(ElementName()));
+Symbol FindSymbol() { return FindSymbol(NameIn(ElementName())); }
+
+Symbol FindSymbol(SymbolName name) {
+  std::optional<uint32_t> offset = SymbolOffset(name);
   if (!offset) return {type_undefined, 0};
   return SymbolAt(*offset);
 }

@@ -27,6 +27,33 @@ struct AutoSymbol {
 };
 extern const std::array<AutoSymbol, kAutoSymbolCount> kAutoSymbols;
 
+// The automatic rows of the operators by spelling, the first row of each.
+// Declared names start with word characters and operators never do, so these
+// rows are all that a lookup of an operator can find, whatever is declared.
+struct OperatorRows {
+  static constexpr uint32_t kCharacters = 128;  // operators are ASCII
+  static constexpr uint32_t kMaxPairs = 64;
+  struct Pair {
+    uint8_t second;
+    Symbol symbol;
+  };
+  std::array<Symbol, kCharacters> single;
+  std::array<Pair, kMaxPairs> pairs;                // by first character
+  std::array<uint8_t, kCharacters + 1> pair_start;  // where each first character's pairs start
+};
+extern const OperatorRows kOperatorRows;
+
+// The row of an operator, or the undefined symbol {} for none.
+inline Symbol FindOperator(uint8_t first) {
+  return first < OperatorRows::kCharacters ? kOperatorRows.single[first] : Symbol{};
+}
+inline Symbol FindOperator(uint8_t first, uint8_t second) {
+  if (first >= OperatorRows::kCharacters) return {};
+  for (uint32_t i = kOperatorRows.pair_start[first]; i < kOperatorRows.pair_start[first + 1]; ++i)
+    if (kOperatorRows.pairs[i].second == second) return kOperatorRows.pairs[i].symbol;
+  return {};
+}
+
 struct SymbolState {
   std::array<uint8_t, kSymbolTableSize> symbol_table;
   uint32_t symbol_fill;
@@ -42,6 +69,7 @@ void CopyName();
 void EnterSymbol(uint8_t type, uint32_t value);
 void EnterAndListSymbol(uint8_t type, uint32_t value);
 Symbol FindSymbol();
+Symbol FindSymbol(SymbolName name);
 // Length of the name read, 0 when the element does not start with a word character.
 uint32_t ReadSymbolName();
 Symbol FindLocalLabel();
