@@ -28,7 +28,7 @@ void RunPass1() {
   data.DocLength = 0;
   SetDocCopy(false);
   data.ObjLength = data.DatOnly ? 0 : 4;  // the first long is the body header
-  SetOutput(data.ListBuffer, data.ListLimit);
+  SetOutput(data.ListBuffer, data.ListLimit, !data.SkipListing);
   ScanDev();
   ScanCon(ConPass::first);
   ScanMethods();
@@ -50,7 +50,7 @@ void RunPass2() {
   }
   CheckClock();
   WriteListing();
-  data.ListLength = State().output.out_length;
+  data.ListLength = data.SkipListing ? 0 : State().output.out_length;
   SetOutput(data.DocBuffer, data.DocLimit);
   WriteDocumentation();
   data.DocLength = State().output.out_length;

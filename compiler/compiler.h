@@ -32,6 +32,7 @@ struct CompilerData {
   uint8_t* ListBuffer;
   uint32_t ListLimit;
   uint32_t ListLength;
+  uint8_t SkipListing;  // 1: no listing is kept (ListLength stays 0), though its size limit still holds
   uint8_t* DocBuffer;
   uint32_t DocLimit;
   uint32_t DocLength;

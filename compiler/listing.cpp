@@ -49,8 +49,18 @@ void OutBytes(const uint8_t* bytes, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i) OutChar(bytes[i]);
     return;
   }
-  std::memcpy(out.out_buffer + out.out_length, bytes, count);
+  if (out.keep) std::memcpy(out.out_buffer + out.out_length, bytes, count);
   out.out_length += count;
+}
+
+// Text the channel would only count is not composed: true when `count` bytes
+// have been counted in its place.
+bool CountedOnly(uint32_t count) {
+  OutputState& out = State().output;
+  if (out.keep) return false;
+  if (out.out_limit - out.out_length < count) Raise(msg_list_is_too_large);
+  out.out_length += count;
+  return true;
 }
 
 template <int kDigits>
@@ -77,9 +87,13 @@ void WriteSummary() {
   OutCR();
 }
 
+// The offset and dash, a hex column per byte and one more, the characters, CR.
+constexpr uint32_t DumpLineLength(uint32_t count) { return 6 + 3 * (kDumpRun + 1) + count + 1; }
+
 void WriteDumpLine(uint32_t offset, uint32_t count) {
+  if (CountedOnly(DumpLineLength(count))) return;
   const uint8_t* bytes = Data().Obj + offset;
-  uint8_t line[6 + 3 * (kDumpRun + 1) + kDumpRun + 1];
+  uint8_t line[DumpLineLength(kDumpRun)];
   uint8_t* at = PutHex<5>(line, offset);
   *at++ = '-';
   for (uint32_t i = 0; i < count; ++i) {
@@ -213,12 +227,13 @@ void WriteDetails(uint32_t body_start) {
 
 }  // namespace
 
-void SetOutput(uint8_t* buffer, uint32_t limit) { State().output = {buffer, limit, 0}; }
+void SetOutput(uint8_t* buffer, uint32_t limit, bool keep) { State().output = {buffer, limit, 0, keep}; }
 
 void OutChar(uint8_t c) {
   OutputState& out = State().output;
   if (out.out_length >= out.out_limit) Raise(msg_list_is_too_large);
-  out.out_buffer[out.out_length++] = c;
+  if (out.keep) out.out_buffer[out.out_length] = c;
+  ++out.out_length;
 }
 
 void OutCR() { OutChar(kCR); }
@@ -251,12 +266,17 @@ void OutDec(uint32_t value) {
 }
 
 void ListSymbol(uint8_t type, uint32_t value) {
+  static constexpr char kType[] = "TYPE: ";
+  static constexpr char kValue[] = "   VALUE: ";
+  static constexpr char kName[] = "   NAME: ";
+  constexpr uint32_t kFixedLength = sizeof kType - 1 + 2 + sizeof kValue - 1 + 8 + sizeof kName - 1 + 1;
   const auto& name = State().symbols.symbol_name;
-  uint8_t line[64 + sizeof name];
-  uint8_t* at = PutHex<2>(PutText(line, "TYPE: "), type);
-  at = PutHex<8>(PutText(at, "   VALUE: "), value);
-  at = PutText(at, "   NAME: ");
-  for (uint32_t i = 0; i < name.size() && name[i]; ++i) *at++ = uint8_t(name[i]);
+  const uint32_t name_length = uint32_t(strnlen(name.data(), name.size()));
+  if (CountedOnly(kFixedLength + name_length)) return;
+  uint8_t line[kFixedLength + sizeof name];
+  uint8_t* at = PutHex<2>(PutText(line, kType), type);
+  at = PutHex<8>(PutText(at, kValue), value);
+  at = std::copy_n(name.data(), name_length, PutText(at, kName));
   *at++ = kCR;
   OutBytes(line, uint32_t(at - line));
 }

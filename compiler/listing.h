@@ -9,9 +9,10 @@ struct OutputState {
   uint8_t* out_buffer;
   uint32_t out_limit;
   uint32_t out_length;
+  bool keep;  // false: the text is only counted, against the same limit
 };
 
-void SetOutput(uint8_t* buffer, uint32_t limit);
+void SetOutput(uint8_t* buffer, uint32_t limit, bool keep = true);
 void OutChar(uint8_t c);
 void OutCR();
 void OutText(const char* text);

@@ -143,9 +143,9 @@ bool ImportPubConList(SubImage image, uint32_t file) {
   return true;
 }
 
-// The one composed message: it lives in the listing buffer.
+// The one composed message: it lives in the listing buffer, kept or not.
 [[noreturn]] void RaiseInvalidObjectFile(uint32_t file) {
-  State().output.out_length = 0;
+  SetOutput(Data().ListBuffer, Data().ListLimit);
   OutText(msg_invalid_object_file);
   OutName(Data().ObjFileNames[file], kFileNameSlot);
   OutText(".OBJ");

@@ -1,7 +1,9 @@
 // The pass drivers: calling order, the error exit and what a pass leaves behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "tests/compiler/test_support.h"
 
@@ -30,6 +32,22 @@ TEST(CompilerDriver, SuccessfulPassesClearTheErrorExtent) {
   EXPECT_GT(run.data().DocLength, 0u);
 }
 
+TEST(CompilerDriver, ASkippedListingLeavesTheObjectAndDocumentationAsTheyWere) {
+  const std::string source = "CON\n  x = 1\nVAR\n  long v\nDAT\n  table long 5, x\nPUB main | t\n  t := x\n";
+  CompileRun kept(source);
+  ASSERT_TRUE(kept.Both()) << kept.Message();
+  const std::vector<uint8_t> obj = kept.Obj();
+  const std::string documentation = kept.Documentation();
+  ASSERT_GT(kept.data().ListLength, 0u);
+
+  CompileRun skipped(source);
+  skipped.data().SkipListing = 1;
+  ASSERT_TRUE(skipped.Both()) << skipped.Message();
+  EXPECT_EQ(skipped.Obj(), obj);
+  EXPECT_EQ(skipped.Documentation(), documentation);
+  EXPECT_EQ(skipped.data().ListLength, 0u);
+}
+
 TEST(CompilerDriver, AFailedPassIsFollowedByACleanOne) {
   CompileRun bad("CON\n  x = 1 +\nPUB main\n");
   EXPECT_FALSE(bad.Pass1());
@@ -49,14 +67,18 @@ TEST(CompilerDriver, ThirtyThreeSubObjectsFailInPassOne) {
   EXPECT_EQ(run.Marked(), "\"file32\"");
 }
 
-TEST(CompilerDriver, InvalidSubObjectIsNamedInCapitalsInTheListingBuffer) {
-  CompileRun run("PUB main\nOBJ\n  child : \"Child\"\n");
-  ASSERT_TRUE(run.Pass1()) << run.Message();
-  CompilerData& data = run.data();
-  data.ObjData[0] = 1;  // a one-byte image cannot hold a header
-  data.ObjFileOffsets[0] = 0;
-  data.ObjFileLengths[0] = 1;
-  EXPECT_FALSE(run.Pass2());
-  EXPECT_EQ(run.Message(), "Invalid object file: Child.OBJ");
-  EXPECT_EQ(static_cast<const void*>(data.ErrorMessage), static_cast<const void*>(data.ListBuffer));
+TEST(CompilerDriver, InvalidSubObjectIsNamedInCapitalsInTheListingBufferKeptOrNot) {
+  for (uint8_t skip_listing : {0, 1}) {
+    CompileRun run("PUB main\nOBJ\n  child : \"Child\"\n");
+    CompilerData& data = run.data();
+    data.SkipListing = skip_listing;
+    std::fill_n(data.ListBuffer, 64, 0);  // no message left from an earlier compile
+    ASSERT_TRUE(run.Pass1()) << run.Message();
+    data.ObjData[0] = 1;  // a one-byte image cannot hold a header
+    data.ObjFileOffsets[0] = 0;
+    data.ObjFileLengths[0] = 1;
+    EXPECT_FALSE(run.Pass2());
+    EXPECT_EQ(run.Message(), "Invalid object file: Child.OBJ") << int(skip_listing);
+    EXPECT_EQ(static_cast<const void*>(data.ErrorMessage), static_cast<const void*>(data.ListBuffer));
+  }
 }

@@ -71,6 +71,24 @@ TEST_F(OutputChannel, ListingSummaryAndDumpOfA20ByteImage) {
                 std::string(13 * 3, ' ') + ".A.~\r");
 }
 
+// A full dump line and a short one, a summary and a symbol line.
+TEST_F(OutputChannel, AChannelThatKeepsNothingCountsWhatItWouldWrite) {
+  std::memcpy(Data().Obj, "ABCDEFGHIJKLMNOPQRST", 20);
+  Data().ObjLength = 20;
+  std::memcpy(State().symbols.symbol_name.data(), "MOTOR\x03", 7);
+  auto write = [] {
+    compiler::ListSymbol(0x59, 0x12345);
+    compiler::WriteListing();
+  };
+  const uint32_t written = uint32_t(Written(write).size());
+  compiler::SetOutput(buffer_.data(), uint32_t(buffer_.size()), false);
+  write();
+  EXPECT_EQ(State().output.out_length, written);
+  compiler::SetOutput(buffer_.data(), written - 1, false);
+  EXPECT_THROW(write(), compiler::CompileAbort);
+  EXPECT_STREQ(Data().ErrorMessage, compiler::msg_list_is_too_large);
+}
+
 TEST_F(OutputChannel, EmptyImageHasNoDumpLines) {
   Data().ObjLength = 0;
   Data().ClockMode = 0;

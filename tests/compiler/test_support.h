@@ -16,6 +16,7 @@ class CompileRun {
     static const builder::TextAreas areas;
     areas.AttachTo(data_);
     data_.DatOnly = dat_only ? 1 : 0;
+    data_.SkipListing = 0;
     source_ = source;
     for (char& c : source_)
       if (c == '\n') c = '\r';

@@ -201,6 +201,7 @@ bool CompileFile(const Options& options, builder::SearchFrom start, bool dat_onl
                  builder::CompiledFileSink* sink = nullptr) {
   CompilerData& data = *GetCompilerData();
   builder::TextAreas areas(data);
+  data.SkipListing = options.list ? 0 : 1;  // only --list writes it
   builder::PlainTextBuffer buffer;
   SilentProgress progress;
   StderrReporter reporter;
