@@ -43,14 +43,13 @@ const std::vector<uint8_t>* KeptOutputs::Find(const std::string& path) const {
   return nullptr;
 }
 
-PlainTextBuffer::PlainTextBuffer() : text_(std::make_unique_for_overwrite<uint8_t[]>(kTextAreaSize + 1)) {
-  text_[0] = 0;
-}
+PlainTextBuffer::PlainTextBuffer() : text_{0} {}
 
+// The text is used where it was read: the 0 goes into the byte kept for it.
 void PlainTextBuffer::LoadEditorFile(const std::string& path) {
   std::vector<uint8_t> text = ReadEditorText(path, kTextAreaSize).text;
-  std::copy(text.begin(), text.end(), text_.get());
-  text_[text.size()] = 0;
+  text.push_back(0);
+  text_ = std::move(text);
   file_name_ = path;
 }
 

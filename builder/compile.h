@@ -64,12 +64,12 @@ class PlainTextBuffer : public TextBuffer {
  public:
   PlainTextBuffer();
   void LoadEditorFile(const std::string& path) override;
-  const uint8_t* CompilerText() override { return text_.get(); }
+  const uint8_t* CompilerText() override { return text_.data(); }
   const std::string& CurrentFileName() const override { return file_name_; }
 
  private:
-  // Left uninitialised: only what a file fills is ever touched.
-  std::unique_ptr<uint8_t[]> text_;
+  // The last file's text with its 0; a failed load leaves it as it was.
+  std::vector<uint8_t> text_;
   std::string file_name_;
 };
 

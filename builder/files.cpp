@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -47,8 +48,32 @@ constexpr std::array<bool, 256> kKeptAsIs = [] {
   return kept;
 }();
 
-// Characters the load removes, other than the line feeds of line ends.
-bool IsDroppedControl(uint8_t c) { return !kKeptAsIs[c] && c != kLf; }
+// Texts are looked through sixteen bytes at a time for the rare byte that changes.
+using ByteBlock = uint8_t __attribute__((vector_size(16)));
+
+// The place of the first byte the load changes among the sixteen at p, or 16.
+size_t FirstChangedInBlock(const uint8_t* p) {
+  ByteBlock block;
+  std::memcpy(&block, p, sizeof block);
+  auto changed = (block < ' ') & (block != kTab) & (block != kCr);
+  uint64_t halves[2];
+  std::memcpy(halves, &changed, sizeof halves);
+  for (size_t half = 0; half < 2; ++half) {
+    if (halves[half] == 0) continue;
+    int bits =
+        std::endian::native == std::endian::little ? std::countr_zero(halves[half]) : std::countl_zero(halves[half]);
+    return half * 8 + static_cast<size_t>(bits) / 8;
+  }
+  return sizeof block;
+}
+
+// The place of the first byte from i on that the load changes, or length.
+size_t NextChanged(const uint8_t* text, size_t i, size_t length) {
+  for (; i + sizeof(ByteBlock) <= length; i += sizeof(ByteBlock))
+    if (size_t changed = FirstChangedInBlock(text + i); changed < sizeof(ByteBlock)) return i + changed;
+  while (i < length && kKeptAsIs[text[i]]) ++i;
+  return i;
+}
 
 // A directory text as DirectoryOf gives it: "" is the current directory.
 std::unique_ptr<DIR, int (*)(DIR*)> OpenDirectory(const std::string& directory) {
@@ -294,36 +319,39 @@ std::optional<FileIdentity> IdentityOf(const std::string& path) {
 
 // Runs of bytes that stay as they are move at one go, and not at all before
 // the first byte that changes.
-size_t StripLinefeeds(uint8_t* text, size_t length) {
-  size_t kept = 0;
+StrippedText StripLinefeeds(uint8_t* text, size_t length) {
+  StrippedText result{0, 0};
+  size_t& kept = result.length;
   size_t i = 0;
   uint8_t previous = 0;
-  while (i < length) {
-    size_t run = i;
-    while (run < length && kKeptAsIs[text[run]]) ++run;
+  for (;;) {
+    size_t run = NextChanged(text, i, length);
     if (run > i) {
       previous = text[run - 1];
       if (kept != i) std::memmove(text + kept, text + i, run - i);
       kept += run - i;
     }
-    if (run == length) break;
+    if (run == length) return result;
     uint8_t c = text[run];
-    if (c == kLf && previous != kCr) text[kept++] = kCr;
+    if (c != kLf) ++result.control_characters;
+    else if (previous != kCr) text[kept++] = kCr;
     previous = c;
     i = run + 1;
   }
-  return kept;
 }
 
 EditorText ReadEditorText(const std::string& path, size_t capacity) {
   InputFile file(path);
   if (file.Size() > kLineFeedExpansion * capacity) throw FileError{path, EFBIG};
-  EditorText result{std::vector<uint8_t>(static_cast<size_t>(file.Size())), 0};
+  EditorText result;
   std::vector<uint8_t>& text = result.text;
+  text.reserve(static_cast<size_t>(file.Size()) + 1);
+  text.resize(static_cast<size_t>(file.Size()));
   file.ReadExactly(text.data(), text.size());
-  result.control_characters = static_cast<size_t>(std::count_if(text.begin(), text.end(), IsDroppedControl));
-  text.resize(StripLinefeeds(text.data(), text.size()));
-  if (text.size() > capacity) throw FileError{path, EFBIG};
+  StrippedText stripped = StripLinefeeds(text.data(), text.size());
+  if (stripped.length > capacity) throw FileError{path, EFBIG};
+  text.resize(stripped.length);
+  result.control_characters = stripped.control_characters;
   return result;
 }
 

@@ -68,13 +68,20 @@ struct FileIdentity {
 };
 std::optional<FileIdentity> IdentityOf(const std::string& path);
 
-// Turns file bytes into editor text in place and returns the new length: CR LF
-// becomes CR, a lone LF (as Linux tools write) becomes CR, and every other control
-// character except tab is removed.
-size_t StripLinefeeds(uint8_t* text, size_t length);
+struct StrippedText {
+  size_t length;
+  size_t control_characters;  // removed, not counting the line feeds of line ends
+};
+
+// Turns file bytes into editor text in place: CR LF becomes CR, a lone LF (as
+// Linux tools write) becomes CR, and every other control character except tab is
+// removed.
+StrippedText StripLinefeeds(uint8_t* text, size_t length);
 
 // A file read as editor text, by the editor and the command line alike.
 struct EditorText {
+  // Its storage holds one byte more, so that the 0 the compiler's text ends in
+  // can follow without moving it.
   std::vector<uint8_t> text;
   size_t control_characters;  // removed, not counting the line feeds of line ends
 };

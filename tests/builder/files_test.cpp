@@ -13,26 +13,33 @@ namespace {
 
 using namespace builder_support;
 
-std::string Strip(std::string text) {
-  auto* bytes = reinterpret_cast<uint8_t*>(text.data());
-  text.resize(builder::StripLinefeeds(bytes, text.size()));
-  return text;
-}
-
 TEST(StripLinefeeds, TurnsFileBytesIntoEditorText) {
   struct Case {
     std::string file, text;
+    size_t control_characters;
   } cases[] = {
-      {"a\r\nb\r\n", "a\rb\r"},
-      {"a\nb\n", "a\rb\r"},    // lone LF is a line end
-      {"a\r\n\nb", "a\r\rb"},  // CR LF then a lone LF: two line ends
-      {"a\r\r\nb", "a\r\rb"},
-      {"\ta\x01\x1f\x7f\xff", "\ta\x7f\xff"},  // tab and bytes from 32 up stay
-      {std::string("a\0b\x0c\x0b", 5), "ab"},
-      {"\nab\r\ncd", "\rab\rcd"},  // a line feed first; a run after a dropped byte moves back
-      {"a\r\x01\nb", "a\r\rb"},    // the line feed follows a dropped byte, not the CR
+      {"a\r\nb\r\n", "a\rb\r", 0},
+      {"a\nb\n", "a\rb\r", 0},    // lone LF is a line end
+      {"a\r\n\nb", "a\r\rb", 0},  // CR LF then a lone LF: two line ends
+      {"a\r\r\nb", "a\r\rb", 0},
+      {"\ta\x01\x1f\x7f\xff", "\ta\x7f\xff", 2},  // tab and bytes from 32 up stay
+      {std::string("a\0b\x0c\x0b", 5), "ab", 3},
+      {"\nab\r\ncd", "\rab\rcd", 0},  // a line feed first; a run after a dropped byte moves back
+      {"a\r\x01\nb", "a\r\rb", 1},    // the line feed follows a dropped byte, not the CR
+      {"", "", 0},
   };
-  for (const Case& c : cases) EXPECT_EQ(Strip(c.file), c.text) << c.file;
+  // Texts are looked through in blocks: behind every length of plain text, each
+  // case falls at another place in a block and across the border of two.
+  const std::string plain = "0123456789abcdefghijklmnopqrstuvwxyz\t ~\x80\xff";
+  for (size_t lead = 0; lead <= plain.size(); ++lead) {
+    for (const Case& c : cases) {
+      std::string file = plain.substr(0, lead) + c.file + plain;
+      builder::StrippedText stripped = builder::StripLinefeeds(reinterpret_cast<uint8_t*>(file.data()), file.size());
+      file.resize(stripped.length);
+      EXPECT_EQ(file, plain.substr(0, lead) + c.text + plain) << lead << ": " << c.file;
+      EXPECT_EQ(stripped.control_characters, c.control_characters) << lead << ": " << c.file;
+    }
+  }
 }
 
 TEST(ChangeExt, ReplacesTheExtensionOfTheFilePartOnly) {
