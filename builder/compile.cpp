@@ -115,8 +115,7 @@ std::string CompileOrchestration::CompileRecursively(const std::string& file_nam
   const std::vector<std::string> outputs = OutputsOf(buffer_.CurrentFileName());
   RefuseOverwritingSources(outputs);
   if (compiled_file_sink_) compiled_file_sink_->FileCompiled(buffer_.CurrentFileName(), data_);
-  SaveOutput(outputs[0], data_.DocBuffer, data_.DocLength);
-  SaveOutput(outputs[1], data_.Obj, data_.ObjLength);
+  SaveOutputs({{outputs[0], data_.DocBuffer, data_.DocLength}, {outputs[1], data_.Obj, data_.ObjLength}});
   --nesting_depth_;
   return outputs[1];
 }
@@ -260,12 +259,15 @@ void CompileOrchestration::CheckRuntimeMemory() {
     CompileError(kRuntimeMemoryMessage + std::to_string((total - kRuntimeMemory) / 4) + " longs");
 }
 
-void CompileOrchestration::SaveOutput(const std::string& path, const uint8_t* bytes, size_t count) {
-  if (kept_) return kept_->Keep(path, bytes, count);
+void CompileOrchestration::SaveOutputs(const std::vector<FileToSave>& files) {
+  if (kept_) {
+    for (const FileToSave& file : files) kept_->Keep(file.path, file.bytes, file.count);
+    return;
+  }
   try {
-    SaveFile(path, bytes, count);
+    SaveFiles(files);
   } catch (const FileError& error) {
-    PlatformError(path, error.Message());
+    PlatformError(error.path, error.Message());
   }
 }
 

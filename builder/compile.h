@@ -163,7 +163,7 @@ class CompileOrchestration {
   void LoadDatFiles(SearchFrom search_mode);
   void SetSourceFileName(const std::string& file_name);
   void CheckRuntimeMemory();
-  void SaveOutput(const std::string& path, const uint8_t* bytes, size_t count);
+  void SaveOutputs(const std::vector<FileToSave>& files);
 
   TextBuffer& buffer_;
   ProgressSink& progress_;

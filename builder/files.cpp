@@ -9,12 +9,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cstring>
+#include <future>
 #include <memory>
 
 namespace builder {
@@ -156,7 +158,7 @@ void RemoveStaleTemporaries(const std::string& directory) {
 
 // A new file beside target, created with the usual permissions.
 int CreateTemporaryFile(const std::string& target, std::string& temporary) {
-  static unsigned counter = 0;
+  static std::atomic<unsigned> counter = 0;
   for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
     temporary = TemporaryName(target, counter++);
     int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -199,6 +201,43 @@ void WriteTemporary(int fd, const std::string& target, const std::string& path, 
   KeepMode(fd, target);
   WriteAll(fd, path, bytes, count);
   if (fsync(fd) != 0) throw FileError{path, errno};
+}
+
+// A file's new contents, written and synced beside it, not yet in its place.
+struct Replacement {
+  std::string path;
+  std::string target;
+  std::string temporary;
+};
+
+Replacement WriteReplacement(const std::string& path, const uint8_t* bytes, size_t count) {
+  // Through a symbolic link the link's target is replaced, and the link stays.
+  Replacement replacement{path, ResolveLinks(path), {}};
+  CheckWritable(replacement.target, path);
+  RemoveStaleTemporaries(DirectoryOf(replacement.target));
+  int fd = CreateTemporaryFile(replacement.target, replacement.temporary);
+  if (fd < 0) throw FileError{path, errno};
+  try {
+    WriteTemporary(fd, replacement.target, path, bytes, count);
+  } catch (const FileError&) {
+    close(fd);
+    unlink(replacement.temporary.c_str());
+    throw;
+  }
+  if (close(fd) != 0) {
+    int error_number = errno;
+    unlink(replacement.temporary.c_str());
+    throw FileError{path, error_number};
+  }
+  return replacement;
+}
+
+void Replace(const Replacement& replacement) {
+  if (rename(replacement.temporary.c_str(), replacement.target.c_str()) != 0) {
+    int error_number = errno;
+    unlink(replacement.temporary.c_str());
+    throw FileError{replacement.path, error_number};
+  }
 }
 
 }  // namespace
@@ -289,26 +328,30 @@ size_t ReadFileInto(const std::string& path, uint8_t* dest, size_t capacity) {
 }
 
 void SaveFile(const std::string& path, const uint8_t* bytes, size_t count) {
-  // Through a symbolic link the link's target is replaced, and the link stays.
-  const std::string target = ResolveLinks(path);
-  CheckWritable(target, path);
-  RemoveStaleTemporaries(DirectoryOf(target));
-  std::string temporary;
-  int fd = CreateTemporaryFile(target, temporary);
-  if (fd < 0) throw FileError{path, errno};
-  try {
-    WriteTemporary(fd, target, path, bytes, count);
-  } catch (const FileError&) {
-    close(fd);
-    unlink(temporary.c_str());
-    throw;
-  }
-  int close_result = close(fd);
-  if (close_result != 0 || rename(temporary.c_str(), target.c_str()) != 0) {
-    int error_number = errno;
-    unlink(temporary.c_str());
-    throw FileError{path, error_number};
-  }
+  Replace(WriteReplacement(path, bytes, count));
+}
+
+// The first file is written and synced here, each other one on a thread of its
+// own (or here too, when no thread can start), so that the waits for the disk
+// overlap; the replacements follow in order, each as soon as its file is ready.
+void SaveFiles(const std::vector<FileToSave>& files) {
+  auto write = [](const FileToSave& file) { return WriteReplacement(file.path, file.bytes, file.count); };
+  std::vector<std::future<Replacement>> others;
+  for (size_t i = 1; i < files.size(); ++i)
+    others.push_back(std::async(std::launch::async | std::launch::deferred, write, std::cref(files[i])));
+  std::optional<FileError> failure;
+  auto settle = [&failure](auto&& written) {
+    try {
+      Replacement replacement = written();
+      if (failure) unlink(replacement.temporary.c_str());
+      else Replace(replacement);
+    } catch (const FileError& error) {
+      if (!failure) failure = error;
+    }
+  };
+  if (!files.empty()) settle([&] { return write(files[0]); });
+  for (std::future<Replacement>& other : others) settle([&] { return other.get(); });
+  if (failure) throw *failure;
 }
 
 std::optional<FileIdentity> IdentityOf(const std::string& path) {

@@ -60,6 +60,17 @@ size_t ReadFileInto(const std::string& path, uint8_t* dest, size_t capacity);
 // the directory are removed. Throws FileError.
 void SaveFile(const std::string& path, const uint8_t* bytes, size_t count);
 
+struct FileToSave {
+  std::string path;
+  const uint8_t* bytes;
+  size_t count;
+};
+
+// Saves the files as SaveFile saves each, one after the other: a file is replaced
+// only after every file before it was, and nothing after the first that fails.
+// Their writes and waits for the disk overlap. Throws the first FileError.
+void SaveFiles(const std::vector<FileToSave>& files);
+
 // Device and inode: two names for one file have the same identity.
 struct FileIdentity {
   uint64_t device;

@@ -251,6 +251,19 @@ TEST_F(Orchestration, FailedWriteIsReportedWithTheTargetName) {
   EXPECT_TRUE(fs::is_directory(dir / "top/Top.obj"));
 }
 
+// The outputs are written together but replace the old files in order.
+TEST_F(Orchestration, FailedDocumentationFileLeavesTheOldObjectFile) {
+  WriteSource(dir / "top/Top.lumo", "PUB main\n");
+  WriteBytes(dir / "top/Top.obj", "old");
+  fs::create_directory(dir / "top/Top.TXT");
+  EXPECT_FALSE(Compile(dir / "top/Top.lumo"));
+  EXPECT_EQ(reports.back().path, dir / "top/Top.TXT");
+  EXPECT_EQ(Message().rfind(dir / "top/Top.TXT: ", 0), 0u);
+  EXPECT_EQ(ReadBytes(dir / "top/Top.obj"), "old");
+  // No temporary is left beside them.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "top"), fs::directory_iterator()), 3);
+}
+
 TEST_F(Orchestration, SubObjectDeletedBetweenThePassesIsNamed) {
   WriteSource(dir / "top/Top.lumo", Parent({"Child"}));
   WriteSource(dir / "top/Child.lumo", "PUB main\n");
