@@ -35,14 +35,27 @@ ElementState& Reader() { return State().elements; }
 uint8_t At(uint32_t pos) { return Data().Source[pos]; }
 bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 
-uint32_t DigitValue(uint8_t c) {
-  if (IsDigit(c)) return c - '0';
+constexpr uint8_t UpperCase(uint8_t c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
+
+// Character tables for the inner loops, made from the rules above.
+template <typename Rule>
+constexpr std::array<uint8_t, 256> CharacterTable(Rule rule) {
+  std::array<uint8_t, 256> table{};
+  for (uint32_t c = 0; c < 256; ++c) table[c] = rule(static_cast<uint8_t>(c));
+  return table;
+}
+
+constexpr std::array<uint8_t, 256> kDigitValues = CharacterTable([](uint8_t c) -> uint8_t {
+  if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
   if (c >= 'a' && c <= 'z') return c - 'a' + 10;
   return kNotADigit;
-}
+});
+// A name's characters in upper case; 0 for a character that ends a name.
+constexpr std::array<uint8_t, 256> kNameCharacters =
+    CharacterTable([](uint8_t c) -> uint8_t { return IsWordChar(c) ? UpperCase(c) : 0; });
 
-uint8_t UpperCase(uint8_t c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
+uint32_t DigitValue(uint8_t c) { return kDigitValues[c]; }
 
 void Mark(uint32_t start, uint32_t finish) {
   Data().ErrorStart = start;
@@ -131,11 +144,14 @@ struct Digits {
 Digits ReadDigits(uint32_t& pos, uint32_t base) {
   uint64_t value = 0;
   bool overflow = false;
+  const uint8_t* const source = Data().Source;
   for (;; ++pos) {
-    uint8_t c = At(pos);
-    if (c == '_') continue;
+    uint8_t c = source[pos];
     uint32_t digit = DigitValue(c);
-    if (digit >= base) break;
+    if (digit >= base) {
+      if (c == '_') continue;
+      break;
+    }
     value = value * base + digit;
     overflow |= value > 0xFFFFFFFF;
     value &= 0xFFFFFFFF;
@@ -263,6 +279,7 @@ Element ReadDecimal(uint32_t start) {
 // PRI, DEV and FILE.
 bool CouldBeDesignator(const std::array<char, 32>& name, uint32_t length) {
   static constexpr std::string_view kWords[] = {"CON", "VAR", "DAT", "OBJ", "PUB", "PRI", "DEV", "FILE"};
+  if (length != 3 && length != 4) return false;
   std::string_view spelled(name.data(), length);
   for (std::string_view word : kWords)
     if (spelled == word) return true;
@@ -278,9 +295,9 @@ Element ReadName(uint32_t start) {
   const uint8_t* const source = Data().Source;
   uint32_t pos = start;
   uint32_t length = 0;
-  for (; IsWordChar(source[pos]); ++pos) {
+  for (uint8_t c; (c = kNameCharacters[source[pos]]) != 0; ++pos) {
     if (length == kMaxNameLength) Fail(start, pos + 1, msg_symbol_exceeds_30_characters);
-    name[length++] = static_cast<char>(UpperCase(source[pos]));
+    name[length++] = static_cast<char>(c);
   }
   name[length] = 0;
   if (Reader().scanning && !CouldBeDesignator(name, length)) return Finish(start, pos, type_undefined);
@@ -388,9 +405,13 @@ Element ReadElement(uint32_t pos) {
   const uint8_t* const source = Data().Source;
   for (;;) {
     uint8_t c = source[pos];
+    if (c == ' ') {  // most of what lies between elements
+      ++pos;
+      continue;
+    }
+    if (c > ' ' && c != '{') return ReadToken(pos);
     if (c == 0) return EndOfSource(pos);
     if (c == kCR) return Finish(pos, pos + 1, type_end);
-    if (c > ' ' && c != '{') return ReadToken(pos);
     pos = c == '{' ? SkipBlockComment(pos) : pos + 1;
   }
 }
