@@ -10,6 +10,7 @@ struct CacheSwitches {
   bool reread = true;          // reread.h
   bool symbol_index = true;    // symbol_index.h
   bool settled_blocks = true;  // settled_blocks.h
+  bool settled_lines = true;   // settled_lines.h
   bool passed_over = true;     // passed_over.h
 };
 

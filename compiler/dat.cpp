@@ -12,6 +12,7 @@
 #include "compiler/instructions.h"
 #include "compiler/messages.h"
 #include "compiler/object.h"
+#include "compiler/settled_lines.h"
 #include "compiler/state.h"
 #include "compiler/symbols.h"
 #include "compiler/types.h"
@@ -216,29 +217,41 @@ void AssembleInstructionLine(const Element& first) {
   AssembleInstruction(first);
 }
 
-void AssembleLine(Element first) {
+// Data and instruction lines without a label may settle in the first sweep.
+template <typename Assemble>
+void AssembleSettling(bool labelled, SourcePlace start, bool doc_seen, Assemble assemble) {
+  if (!labelled) OpenSettledLine(start, doc_seen);
+  assemble();
+  CloseSettledLine();
+}
+
+void AssembleLine(Element first, SourcePlace start, bool doc_seen) {
   Dat().label_pending = false;
-  if (ReadLabel(first)) first = GetElement();
+  const bool labelled = ReadLabel(first);
+  if (labelled) first = GetElement();
   switch (first.type) {
     case type_end:
       return DefineDatLabel();  // a label alone takes the last size
     case type_size:
-      return AssembleData(static_cast<uint8_t>(first.value));
+      return AssembleSettling(labelled, start, doc_seen, [&first] { AssembleData(static_cast<uint8_t>(first.value)); });
     case type_file:
       return AssembleFile();
     case type_asm_dir:
       return AssembleDirective(first.value);
   }
   if (!IsInstructionStart(first)) Raise(msg_expected_a_unique_name_byte_word_long_or_assembly_instruction);
-  AssembleInstructionLine(first);
+  AssembleSettling(labelled, start, doc_seen, [&first] { AssembleInstructionLine(first); });
 }
 
 void AssembleBlock() {
   for (;;) {
+    if (PassSettledLine()) continue;
+    const SourcePlace start = ReaderPlace();
+    const bool doc_seen = DocSeen();
     const Element first = GetElement();
     if (first.type == type_block) return BackElement();
     if (first.end_of_source) return;
-    if (first.type != type_end) AssembleLine(first);
+    if (first.type != type_end) AssembleLine(first, start, doc_seen);
   }
 }
 
@@ -252,6 +265,7 @@ void StartSweep(uint8_t sweep) {
   dat.dat_size = size_byte;
   dat.local_scope = {0, 0};
   dat.label_pending = false;
+  StartSettledLines(sweep == 1);
   ResetElement();
 }
 
@@ -267,12 +281,18 @@ void AssembleDat() {
 
 uint32_t DatHere() { return Dat().hub_mode ? Data().ObjLength : Dat().cog_org; }
 
-bool DatFinalSweep() { return Dat().dat_sweep == 1; }
+bool DatFinalSweep() {
+  LineDependsOnSweep();
+  return Dat().dat_sweep == 1;
+}
 
+// Only a name not yet defined makes the sweep matter here.
 uint32_t ResolveDatValue(bool integer_only) {
-  const uint8_t flags = DatFinalSweep() ? exp_asm_context : exp_asm_context | exp_undefined_ok;
+  const uint8_t flags = Dat().dat_sweep == 1 ? exp_asm_context : exp_asm_context | exp_undefined_ok;
   const uint32_t value = ResolveExp(flags, integer_only).value;
-  return ExpUnresolved() ? 0 : value;  // a placeholder never trips a range check
+  if (!ExpUnresolved()) return value;
+  LineDependsOnSweep();
+  return 0;  // a placeholder never trips a range check
 }
 
 void EmitDatByte(uint8_t b) {

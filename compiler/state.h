@@ -14,6 +14,7 @@
 #include "compiler/passed_over.h"
 #include "compiler/reread.h"
 #include "compiler/settled_blocks.h"
+#include "compiler/settled_lines.h"
 #include "compiler/source_index.h"
 #include "compiler/statements.h"
 #include "compiler/symbols.h"
@@ -34,6 +35,7 @@ struct CompilerState {
   BytecodeState bytecode;
   NestState nest;
   SettledCache settled;
+  SettledLines settled_lines;
   PassedOverCache passed_over;
 };
 

@@ -50,7 +50,9 @@ class Generator {
                                        "long 1, 2, %l",
                                        "byte 1[4]",
                                        "cmp %s, #7 wc,wz",
+                                       "long $, %l - $",
                                        "' comment",
+                                       "'' documentation",
                                        ""};
     std::string text = "DAT\n        org 0\n";
     int labels = 1 + Below(30);
@@ -226,17 +228,16 @@ Outcome Compile(const std::string& source, bool dat_only, const CacheSwitches& s
 }
 
 std::vector<std::pair<const char*, CacheSwitches>> EachCacheOff() {
-  CacheSwitches source_index, reread, symbol_index, settled_blocks, passed_over;
+  CacheSwitches source_index, reread, symbol_index, settled_blocks, settled_lines, passed_over;
   source_index.source_index = false;
   reread.reread = false;
   symbol_index.symbol_index = false;
   settled_blocks.settled_blocks = false;
+  settled_lines.settled_lines = false;
   passed_over.passed_over = false;
-  return {{"source index off", source_index},
-          {"reread off", reread},
-          {"symbol index off", symbol_index},
-          {"settled blocks off", settled_blocks},
-          {"passed over off", passed_over}};
+  return {{"source index off", source_index},   {"reread off", reread},
+          {"symbol index off", symbol_index},   {"settled blocks off", settled_blocks},
+          {"settled lines off", settled_lines}, {"passed over off", passed_over}};
 }
 
 // Returns how many of the programs compiled without an error.
