@@ -48,14 +48,17 @@ void MarkSpan(Span span) {
 bool AsmContext() { return Expr().exp_flags & exp_asm_context; }
 bool Unresolved() { return Expr().exp_flags & exp_unresolved; }
 
-Element ReadElement() {
-  const Element e = GetElement();
-  if (!Expr().exp_started) {
-    Expr().exp_started = true;
-    Expr().exp_span_start = Data().ErrorStart;
+// Every element of the expression passes here, just read.
+Element Take(Element e) {
+  ExprState& x = Expr();
+  if (!x.exp_started) {
+    x.exp_started = true;
+    x.exp_span_start = Data().ErrorStart;
   }
   return e;
 }
+
+Element ReadElement() { return Take(GetElement()); }
 
 // ---- value stack
 
@@ -238,7 +241,7 @@ void ApplyBinary(uint8_t number) {
 
 // ---- grammar
 
-void ParseLevel(uint32_t level);
+void ParseLevel(uint32_t level, const Element* first = nullptr);
 
 void ParseNested(uint32_t level) {
   ExprState& x = Expr();
@@ -372,8 +375,9 @@ void ParseParenthesised() {
   ExpectRight();
 }
 
-void ParseTerm() {
-  Element e = ReadElement();
+// From its first element when the caller has read it.
+void ParseTerm(const Element* first) {
+  Element e = first ? Take(*first) : ReadElement();
   while (IsOperator(e, type_binary, oper_add)) e = ReadElement();
   if (IsOperator(e, type_binary, oper_subtract)) return ParseUnary(oper_negate, 0);
   switch (e.type) {
@@ -411,8 +415,8 @@ void ParseTerm() {
 // An expression at a level takes the operators whose precedence is below the
 // level, those of one precedence from left to right; the conditional belongs to
 // the top level alone. Climbing from the term up, each element is read once.
-void ParseLevel(uint32_t level) {
-  ParseTerm();
+void ParseLevel(uint32_t level, const Element* first) {
+  ParseTerm(first);
   for (;;) {
     const Element e = ReadElement();
     if (e.type == type_binary) {
@@ -430,20 +434,26 @@ void ParseLevel(uint32_t level) {
   }
 }
 
-}  // namespace
-
-ExpResult ResolveExp(uint8_t flags, bool integer_only) {
+ExpResult Resolve(const Element* first, uint8_t flags, bool integer_only) {
   ExprState& x = Expr();
   x.exp_flags = flags & (exp_undefined_ok | exp_asm_context);
   x.exp_mode = integer_only ? ExpMode::integer : ExpMode::none;
   x.exp_count = 0;
   x.exp_depth = 0;
   x.exp_started = false;
-  ParseLevel(kTopLevel);
+  ParseLevel(kTopLevel, first);
   // Backing over the element that ended the expression leaves the reader at its end.
   x.exp_span_finish = ReaderPosition();
   RestoreExpSpan();
   return {Pop(), x.exp_mode == ExpMode::floating};
+}
+
+}  // namespace
+
+ExpResult ResolveExp(uint8_t flags, bool integer_only) { return Resolve(nullptr, flags, integer_only); }
+
+ExpResult ResolveExpFrom(const Element& first, uint8_t flags, bool integer_only) {
+  return Resolve(&first, flags, integer_only);
 }
 
 bool ExpUnresolved() { return Expr().exp_flags & exp_unresolved; }

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+#include "compiler/element.h"
+
 namespace compiler {
 
 enum : uint8_t {
@@ -33,6 +35,9 @@ struct ExpResult {
 };
 
 ExpResult ResolveExp(uint8_t flags, bool integer_only);
+// The same, for an expression whose first element the caller has just read
+// (its extent still marked, the reader standing after it).
+ExpResult ResolveExpFrom(const Element& first, uint8_t flags, bool integer_only);
 bool ExpUnresolved();  // the last ResolveExp met an undefined name
 void RestoreExpSpan();
 

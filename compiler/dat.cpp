@@ -91,11 +91,15 @@ uint32_t ReadRepeatCount() {
 void AssembleData(uint8_t size_code) {
   Dat().dat_size = size_code;
   DefineDatLabel();
-  if (CheckEnd()) return;
-  do {
-    const uint32_t value = ResolveDatValue(size_code != size_long);
+  const Element first = GetElement();
+  if (first.type == type_end) return;
+  const bool integer_only = size_code != size_long;
+  uint32_t value = ResolveDatValueFrom(first, integer_only);
+  for (;;) {
     EmitDatItems(ReadRepeatCount(), value, 1u << size_code);
-  } while (GetCommaOrEnd());
+    if (!GetCommaOrEnd()) return;
+    value = ResolveDatValue(integer_only);
+  }
 }
 
 uint32_t FindDatFile(const Filename& file) {
@@ -286,13 +290,23 @@ bool DatFinalSweep() {
   return Dat().dat_sweep == 1;
 }
 
+namespace {
+
 // Only a name not yet defined makes the sweep matter here.
-uint32_t ResolveDatValue(bool integer_only) {
-  const uint8_t flags = Dat().dat_sweep == 1 ? exp_asm_context : exp_asm_context | exp_undefined_ok;
-  const uint32_t value = ResolveExp(flags, integer_only).value;
-  if (!ExpUnresolved()) return value;
+uint32_t Placeholder(const ExpResult& result) {
+  if (!ExpUnresolved()) return result.value;
   LineDependsOnSweep();
   return 0;  // a placeholder never trips a range check
+}
+
+uint8_t DatValueFlags() { return Dat().dat_sweep == 1 ? exp_asm_context : exp_asm_context | exp_undefined_ok; }
+
+}  // namespace
+
+uint32_t ResolveDatValue(bool integer_only) { return Placeholder(ResolveExp(DatValueFlags(), integer_only)); }
+
+uint32_t ResolveDatValueFrom(const Element& first, bool integer_only) {
+  return Placeholder(ResolveExpFrom(first, DatValueFlags(), integer_only));
 }
 
 void EmitDatByte(uint8_t b) {

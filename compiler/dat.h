@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+#include "compiler/element.h"
+
 namespace compiler {
 
 inline constexpr uint32_t kCogStartOrg = 0x20;
@@ -32,6 +34,8 @@ bool DatFinalSweep();
 // Data values and operands: forward references are allowed in the first sweep
 // only and count as 0 there.
 uint32_t ResolveDatValue(bool integer_only = true);
+// The same, from the first element, just read.
+uint32_t ResolveDatValueFrom(const Element& first, bool integer_only = true);
 
 void EmitDatByte(uint8_t b);
 void EmitDatItems(uint32_t count, uint32_t value, uint32_t size);

@@ -109,15 +109,20 @@ uint8_t NextType() {
 
 // ---- operand forms
 
-uint32_t ReadRegister() {
-  const uint32_t address = ResolveDatValue();
+// Operands whose first element a caller has already read to tell the forms
+// apart go on from it, rather than backing over it and reading it again.
+
+uint32_t RegisterAt(uint32_t address) {
   if (address % 4 != 0) Raise(msg_register_address_must_be_long_aligned);
   if (address / 4 > kFieldMask) Raise(msg_register_cannot_exceed_1ff);
   return address / 4;
 }
 
-uint32_t ReadImmediate() {
-  const uint32_t value = ResolveDatValue();
+uint32_t ReadRegister() { return RegisterAt(ResolveDatValue()); }
+uint32_t ReadRegister(const Element& first) { return RegisterAt(ResolveDatValueFrom(first)); }
+
+uint32_t ReadImmediate(const Element& first) {
+  const uint32_t value = ResolveDatValueFrom(first);
   if (value > kFieldMask) Raise(msg_constant_must_be_from_0_to_511);
   return value;
 }
@@ -128,16 +133,22 @@ void EmitPrefix(const Encoding& e, uint32_t opcode, uint32_t value) {
 }
 
 // reg, #n or ##n: an immediate sets flag, and ##n first appends its prefix.
-uint32_t ReadRegOrImmediate(Encoding& e, uint32_t flag, uint32_t prefix) {
-  if (!CheckPound()) return ReadRegister();
+uint32_t ReadRegOrImmediate(Encoding& e, uint32_t flag, uint32_t prefix, const Element& first) {
+  if (first.type != type_pound) return ReadRegister(first);
   e.word |= flag;
-  if (!CheckPound()) return ReadImmediate();
+  const Element second = GetElement();
+  if (second.type != type_pound) return ReadImmediate(second);
   const uint32_t value = ResolveDatValue();
   EmitPrefix(e, prefix, value);
   return value & kFieldMask;
 }
 
-void ReadSource(Encoding& e) { SetS(e, ReadRegOrImmediate(e, kImmediateS, kAugs)); }
+uint32_t ReadRegOrImmediate(Encoding& e, uint32_t flag, uint32_t prefix) {
+  return ReadRegOrImmediate(e, flag, prefix, GetElement());
+}
+
+void ReadSource(Encoding& e, const Element& first) { SetS(e, ReadRegOrImmediate(e, kImmediateS, kAugs, first)); }
+void ReadSource(Encoding& e) { ReadSource(e, GetElement()); }
 void ReadDestination(Encoding& e) { SetD(e, ReadRegister()); }
 void ReadImmediateDestination(Encoding& e) { SetD(e, ReadRegOrImmediate(e, kImmediateD, kAugd)); }
 
@@ -163,9 +174,10 @@ void ReadPrefixedRelative(Encoding& e) {
 }
 
 void ReadBranch(Encoding& e) {
-  if (CheckAtAt()) return ReadPrefixedRelative(e);
-  if (CheckAt()) return ReadRelative(e);
-  SetS(e, ReadRegister());
+  const Element first = GetElement();
+  if (first.type == type_atat) return ReadPrefixedRelative(e);
+  if (first.type == type_at) return ReadRelative(e);
+  SetS(e, ReadRegister(first));
 }
 
 // #t (absolute) or @t (relative to the next long) as a 20-bit field; false
@@ -231,21 +243,19 @@ PointerShape PostUpdate(uint8_t type) {
   return {0x00, Update::none};
 }
 
-// ++PTRx, --PTRx, PTRx++, PTRx-- or PTRx as S bits 8..0 and the update kind;
-// nothing when the operand has none of these shapes (and nothing is consumed).
-std::optional<PointerShape> ReadPointerShape() {
-  const Element first = GetElement();
+// ++PTRx, --PTRx, PTRx++, PTRx-- or PTRx, from its first element, as S bits
+// 8..0 and the update kind; nothing when the operand has none of these shapes,
+// and then the reader stands after the first element again.
+std::optional<PointerShape> ReadPointerShape(Element& first) {
   if (first.type == type_inc || first.type == type_dec) {
     const Element reg = GetElement();
     if (IsPointerRegister(reg)) return WithRegister(PreUpdate(first.type), reg);
     BackElement();
     BackElement();
+    first = GetElement();  // read again, so that its own extent is marked
     return std::nullopt;
   }
-  if (!IsPointerRegister(first)) {
-    BackElement();
-    return std::nullopt;
-  }
+  if (!IsPointerRegister(first)) return std::nullopt;
   return WithRegister(PostUpdate(GetElement().type), first);
 }
 
@@ -260,8 +270,8 @@ uint32_t ReadPointerIndex(Update update) {
   return static_cast<uint32_t>(update == Update::decrement ? -index : index) & kPointerIndexMask;
 }
 
-bool ReadPointer(Encoding& e) {
-  const auto shape = ReadPointerShape();
+bool ReadPointer(Encoding& e, Element& first) {
+  const auto shape = ReadPointerShape(first);
   if (!shape) return false;
   uint32_t s = shape->bits;
   if (CheckLeftB()) s = (s & ~kPointerIndexMask) | ReadPointerIndex(shape->update);
@@ -271,7 +281,8 @@ bool ReadPointer(Encoding& e) {
 }
 
 void ReadPointerOrSource(Encoding& e) {
-  if (!ReadPointer(e)) ReadSource(e);
+  Element first = GetElement();
+  if (!ReadPointer(e, first)) ReadSource(e, first);
 }
 
 // LOC and CALLD with an address: the register chooses W.

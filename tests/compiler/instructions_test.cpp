@@ -157,6 +157,9 @@ TEST(Instructions, OperandErrors) {
       {" IF_Z 5", "Expected an assembly instruction", "5"},
       {" IF_Z", "Expected an assembly instruction", nullptr},
       {" MOV 4, #later", "Undefined symbol", "later"},
+      // An operand that only starts like a pointer expression is read again as a source.
+      {" RDLONG 4, --5", "Expected a constant, unary operator, or \"(\"", "--"},
+      {" DJNZ 4, 5 + 1", "Register address must be long-aligned", "5 + 1"},
   });
 }
 
