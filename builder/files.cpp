@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <strings.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -75,6 +76,20 @@ size_t NextChanged(const uint8_t* text, size_t i, size_t length) {
     if (size_t changed = FirstChangedInBlock(text + i); changed < sizeof(ByteBlock)) return i + changed;
   while (i < length && kKeptAsIs[text[i]]) ++i;
   return i;
+}
+
+// Below this a file's buffer is not worth a system call of its own.
+constexpr size_t kPrefaultedSize = 64 * 1024;
+
+// Makes the pages of a fresh buffer present in one go: a fault for each page
+// as the read fills them costs more. Only a hint; a kernel without it leaves the
+// faults to the read.
+void PrefaultForWriting(uint8_t* start, size_t length) {
+  if (length < kPrefaultedSize) return;
+  const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  uintptr_t first = (reinterpret_cast<uintptr_t>(start) + page - 1) & ~(page - 1);
+  uintptr_t end = (reinterpret_cast<uintptr_t>(start) + length) & ~(page - 1);
+  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
 }
 
 // A directory text as DirectoryOf gives it: "" is the current directory.
@@ -389,6 +404,7 @@ EditorText ReadEditorText(const std::string& path, size_t capacity) {
   EditorText result;
   std::vector<uint8_t>& text = result.text;
   text.reserve(static_cast<size_t>(file.Size()) + 1);
+  PrefaultForWriting(text.data(), text.capacity());
   text.resize(static_cast<size_t>(file.Size()));
   file.ReadExactly(text.data(), text.size());
   StrippedText stripped = StripLinefeeds(text.data(), text.size());
