@@ -1,12 +1,13 @@
 // Whole-process compile times of vornc against GNU as, alternated run by run on
 // one pinned core, with the ratio of each pair measured in the same run:
 //   asm     an assembly-only source against x86 of the same shape, 20,000 lines
+//   start   the fixed cost of a run: the same on 2 lines
 //   lumo    Lumo whose method bodies nest blocks six deep, 12,000 lines, against
 //           as on 12,000 lines
 //   linear  the Lumo cost per line at 12,000 lines against 4,000
 //   object  the Lumo cost per line above 96 KB of object against below it
 //   scaling both compiles from 1,000 to 20,000 lines (80,000 for assembly)
-//   compile_speed [asm|lumo|linear|object|scaling|all] [runs] [cpu]
+//   compile_speed [asm|start|lumo|linear|object|scaling|all] [runs] [cpu]
 #include <fcntl.h>
 #include <sched.h>
 #include <spawn.h>
@@ -108,12 +109,15 @@ class Bench {
     return Alternate(vorn, !dat_only, {"as", "--32", "-o", dir_ + "S.o", dir_ + "S.s"}, runs_, out);
   }
 
+  // A goal of 0 is none.
   bool Row(const char* label, const std::string& source, bool dat_only, int anchor_lines, double goal) {
     Pair p;
     if (!Measure(source, dat_only, anchor_lines, p)) return false;
-    std::printf("%-34s vornc %7.2f ms (min %7.2f)  as %7.2f ms (min %7.2f)  ratio %5.2f (min %5.2f)  goal <= %.1f\n",
-                label, p.vorn.median, p.vorn.minimum, p.anchor.median, p.anchor.minimum,
-                p.vorn.median / p.anchor.median, p.vorn.minimum / p.anchor.minimum, goal);
+    std::printf("%-34s vornc %7.2f ms (min %7.2f)  as %7.2f ms (min %7.2f)  ratio %5.2f (min %5.2f)", label,
+                p.vorn.median, p.vorn.minimum, p.anchor.median, p.anchor.minimum, p.vorn.median / p.anchor.median,
+                p.vorn.minimum / p.anchor.minimum);
+    if (goal > 0) std::printf("  goal <= %.1f", goal);
+    std::printf("\n");
     return true;
   }
 
@@ -163,10 +167,10 @@ int main(int argc, char** argv) {
   std::string_view mode = argc > 1 ? argv[1] : "all";
   int runs = argc > 2 ? std::atoi(argv[2]) : kDefaultRuns;
   int cpu = argc > 3 ? std::atoi(argv[3]) : kDefaultCpu;
-  bool known =
-      mode == "all" || mode == "asm" || mode == "lumo" || mode == "linear" || mode == "object" || mode == "scaling";
+  bool known = mode == "all" || mode == "asm" || mode == "start" || mode == "lumo" || mode == "linear" ||
+               mode == "object" || mode == "scaling";
   if (!known || runs <= 0) {
-    std::fputs("usage: compile_speed [asm|lumo|linear|object|scaling|all] [runs] [cpu]\n", stderr);
+    std::fputs("usage: compile_speed [asm|start|lumo|linear|object|scaling|all] [runs] [cpu]\n", stderr);
     return 2;
   }
   if (!PinTo(cpu)) std::fprintf(stderr, "could not pin to cpu %d; running unpinned\n", cpu);
@@ -175,6 +179,7 @@ int main(int argc, char** argv) {
   bool ok = true;
   if (ok && (all || mode == "asm"))
     ok = speed.Row("assembly-only, 20,000 lines", Assembly(kTwam, "DAT", 20000), true, 20000, 0.8);
+  if (ok && (all || mode == "start")) ok = speed.Row("fixed cost, 2 lines", Assembly(kTwam, "DAT", 2), true, 2, 0);
   if (ok && (all || mode == "lumo"))
     ok = speed.Row("Lumo nested six deep, 12,000 lines", bench::NestedLumo(12000), false, 12000, 2.0);
   if (ok && (all || mode == "linear"))
