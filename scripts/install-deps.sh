@@ -17,6 +17,7 @@ packages=(
   xvfb openbox xdotool xclip imagemagick x11-utils  # the desktop tests: X server, window manager, XTest, clipboard, screenshots
   nlohmann-json3-dev  # vorn-lsp's messages
   neovim  # the editor tests: the Vim syntax file and the language server's client in headless Neovim
+  libxcb1-dev libxcb-shm0-dev  # the editor draws on its own X window through Qt's connection, from shared memory
   libx11-dev libxdamage-dev libxtst-dev  # bench/x_repaint_bench: keys in through XTest, repaints seen through X Damage
   xterm vim  # the terminal editor x_repaint_bench compares with
   lua5.4  # bench/sim_bench times the simulated fib(27) against the same function in Lua

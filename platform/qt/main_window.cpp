@@ -9,7 +9,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QPainter>
 #include <QScreen>
 #include <QStatusBar>
 #include <QWindow>
@@ -104,17 +103,15 @@ EditorWidget::EditorWidget(MainWindow& window) : QWidget(&window), window_(windo
   setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(true);
   setAttribute(Qt::WA_OpaquePaintEvent);
+  if (canvas_.PaintsOnScreen()) {
+    setAttribute(Qt::WA_NativeWindow);
+    setAttribute(Qt::WA_PaintOnScreen);
+  }
 }
 
-// Rectangle by rectangle: the caret and a row far from it have a bounding rectangle
-// far larger than both.
-void EditorWidget::paintEvent(QPaintEvent* event) {
-  QPainter painter(this);
-  const QImage& image = canvas_.Image();
-  qreal ratio = image.devicePixelRatio();
-  for (const QRectF area : event->region())
-    painter.drawImage(area, image, QRectF(area.topLeft() * ratio, area.size() * ratio));
-}
+QPaintEngine* EditorWidget::paintEngine() const { return canvas_.PaintsOnScreen() ? nullptr : QWidget::paintEngine(); }
+
+void EditorWidget::paintEvent(QPaintEvent* event) { canvas_.Paint(event->region()); }
 
 // The editor's client area includes the status bar below this widget.
 void EditorWidget::resizeEvent(QResizeEvent*) {

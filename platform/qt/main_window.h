@@ -34,6 +34,7 @@ class EditorWidget : public QWidget {
  public:
   explicit EditorWidget(MainWindow& window);
   QtCanvas& Canvas() { return canvas_; }
+  QPaintEngine* paintEngine() const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

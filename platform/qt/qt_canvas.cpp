@@ -5,6 +5,7 @@
 #include <QGlyphRun>
 #include <QPainter>
 #include <QPalette>
+#include <cmath>
 #include <cstring>
 
 namespace vorn_qt {
@@ -41,8 +42,12 @@ QString FromEditorText(std::string_view text) {
 
 std::string ToEditorText(const QString& text) { return text.toLatin1().toStdString(); }
 
+QtCanvas::QtCanvas(QWidget& target)
+    : target_(target), surface_(X11Surface::Create(target, [this] { target_.update(); })) {}
+
 QPainter& QtCanvas::Painter() {
   if (!painter_) {
+    BeforeDrawing();
     painter_.emplace(&image_);
     painter_->setFont(font_);
   }
@@ -54,10 +59,89 @@ QPainter& QtCanvas::Painter() {
 void QtCanvas::Resize(QSize size) {
   painter_.reset();
   qreal ratio = target_.devicePixelRatioF();
-  image_ = QImage(size.expandedTo(QSize(1, 1)) * ratio, QImage::Format_RGB32);
+  const QSize pixels = size.expandedTo(QSize(1, 1)) * ratio;
+  image_ = surface_ ? surface_->NewImage(pixels) : QImage(pixels, QImage::Format_RGB32);
   image_.setDevicePixelRatio(ratio);
   image_.fill(QApplication::palette().color(QPalette::Window));
+  ring_ = Ring();
+  unshown_ = QRegion();
   target_.update();
+}
+
+void QtCanvas::BeforeDrawing() {
+  if (surface_) surface_->WaitForServer();
+}
+
+void QtCanvas::Damage(const QRect& rect) {
+  if (surface_) unshown_ += rect;
+  target_.update(rect);
+}
+
+QRect QtCanvas::ScreenPixels(const QRect& logical) const {
+  const qreal ratio = image_.devicePixelRatio();
+  return QRectF(logical.x() * ratio, logical.y() * ratio, logical.width() * ratio, logical.height() * ratio)
+      .toAlignedRect();
+}
+
+// Rectangle by rectangle: the caret and a row far from it have a bounding rectangle
+// far larger than both. A region that reaches past what was drawn was exposed, or
+// the server could not move covered pixels: then the whole image goes up, as the
+// screen may have moved the exposed pixels since it reported them.
+void QtCanvas::Paint(const QRegion& region) {
+  painter_.reset();
+  if (!surface_) {
+    QPainter painter(&target_);
+    const qreal ratio = image_.devicePixelRatio();
+    for (const QRect& area : region)
+      ForEachPiece(area, [&](const QRect& piece, int shift) {
+        painter.drawImage(QRectF(piece), image_,
+                          QRectF(QPointF(piece.left(), piece.top() + shift) * ratio, QSizeF(piece.size()) * ratio));
+      });
+    return;
+  }
+  const QRegion shown = (region - unshown_).isEmpty() ? unshown_ : QRegion(target_.rect());
+  for (const QRect& area : shown)
+    ForEachPiece(area, [&](const QRect& piece, int shift) {
+      surface_->Put(ScreenPixels(piece.translated(0, shift)), ScreenPixels(piece).topLeft());
+    });
+  surface_->Flush();
+  unshown_ = QRegion();
+}
+
+// The screen's line y of the ring's area is the image's line top + (y - top + start)
+// mod height: lines before the seam are shifted by start, those after it by start -
+// height.
+void QtCanvas::ForEachPiece(const QRect& rect, const std::function<void(const QRect&, int)>& piece) const {
+  const QRect inside = rect & ring_.area;
+  if (ring_.start == 0 || inside.isEmpty()) {
+    piece(rect, 0);
+    return;
+  }
+  for (const QRect& outside : QRegion(rect) - inside) piece(outside, 0);
+  const int seam = ring_.area.top() + ring_.area.height() - ring_.start;
+  const int top = inside.top(), end = inside.bottom() + 1;
+  if (top < seam) piece(QRect(inside.left(), top, inside.width(), std::min(end, seam) - top), ring_.start);
+  if (end > seam)
+    piece(QRect(inside.left(), std::max(top, seam), inside.width(), end - std::max(top, seam)),
+          ring_.start - ring_.area.height());
+}
+
+// Lays the ring's lines out in the screen's order again.
+void QtCanvas::UnturnRing() {
+  if (ring_.start == 0) return;
+  painter_.reset();
+  BeforeDrawing();
+  const QRect lines = ScreenPixels(ring_.area);
+  const int start = ScreenPixels(QRect(0, 0, 1, ring_.start)).height();
+  const size_t bytes = static_cast<size_t>(lines.width()) * sizeof(QRgb);
+  const size_t offset = static_cast<size_t>(lines.left()) * sizeof(QRgb);
+  std::vector<uchar> ordered(bytes * lines.height());
+  for (int i = 0; i < lines.height(); ++i)
+    std::memcpy(ordered.data() + i * bytes, image_.constScanLine(lines.top() + (i + start) % lines.height()) + offset,
+                bytes);
+  for (int i = 0; i < lines.height(); ++i)
+    std::memcpy(image_.scanLine(lines.top() + i) + offset, ordered.data() + i * bytes, bytes);
+  ring_.start = 0;
 }
 
 // The editor sets its font before every paint; looking a font up is not cheap.
@@ -124,6 +208,7 @@ bool QtCanvas::CopyCells(const QRect& rect, int x, int y, std::string_view text,
   }
   // The painter draws on the same pixels, unless they are shared and would be copied.
   if (!image_.isDetached()) painter_.reset();
+  BeforeDrawing();
   const QRect area = rect & image_.rect();
   const qsizetype stride = image_.bytesPerLine() / sizeof(QRgb);
   QRgb* pixels = reinterpret_cast<QRgb*>(image_.bits());
@@ -172,49 +257,79 @@ void QtCanvas::TextRect(const ide::Rect& clip, int x, int y, std::string_view te
   QRect rect = ToQRect(clip);
   if (rect.isEmpty()) return;
   const QColor background = Color(brush_), colour = Color(text_color_);
-  if (!CopyCells(rect, x, y, text, background, colour)) {
+  ForEachPiece(rect, [&](const QRect& screen_piece, int shift) {
+    const QRect piece = screen_piece.translated(0, shift);
+    if (CopyCells(piece, x, y + shift, text, background, colour)) return;
     QPainter& painter = Painter();
-    painter.setClipRect(rect);
-    painter.fillRect(rect, background);
+    painter.setClipRect(piece);
+    painter.fillRect(piece, background);
     painter.setPen(colour);
-    if (!DrawGlyphs(painter, x, y, text))
+    if (!DrawGlyphs(painter, x, y + shift, text))
       for (size_t i = 0; i < text.size(); ++i)
-        painter.drawText(x + static_cast<int>(i) * cell_width_, y + ascent_, FromEditorText(text.substr(i, 1)));
-  }
-  target_.update(rect);
+        painter.drawText(x + static_cast<int>(i) * cell_width_, y + shift + ascent_, FromEditorText(text.substr(i, 1)));
+  });
+  Damage(rect);
 }
 
+// A line may run across the ring's seam at a slant: the ring is laid out first.
 void QtCanvas::Line(ide::SystemColor color, ide::Point from, ide::Point to) {
+  const QRect rect = QRect(QPoint(from.x, from.y), QPoint(to.x, to.y)).normalized().adjusted(-1, -1, 1, 1);
+  if (rect.intersects(ring_.area)) UnturnRing();
   QPainter& painter = Painter();
   painter.setClipping(false);
   painter.setPen(Color(color));
   painter.drawLine(from.x, from.y, to.x, to.y);
-  target_.update(QRect(QPoint(from.x, from.y), QPoint(to.x, to.y)).normalized().adjusted(-1, -1, 1, 1));
+  Damage(rect);
 }
 
 void QtCanvas::InvertLine(int x, int y1, int y2) {
   if (y2 <= y1) return;
-  QPainter& painter = Painter();
-  painter.setClipping(false);
-  painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-  painter.fillRect(x, y1, 1, y2 - y1, Qt::white);
-  painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-  target_.update(x, y1, 1, y2 - y1);
+  const QRect rect(x, y1, 1, y2 - y1);
+  ForEachPiece(rect, [&](const QRect& piece, int shift) {
+    QPainter& painter = Painter();
+    painter.setClipping(false);
+    painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    painter.fillRect(piece.translated(0, shift), Qt::white);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  });
+  Damage(rect);
 }
 
-// Moves the image's lines; the editor then paints only the rows the move uncovered.
-// The window shows the moved area from the image in one upload: letting the widget
-// scroll instead costs the X server two copies of the area, one in the window's
-// backing pixmap and one from there to the window.
-// The area and the distance are in the editor's logical pixels, the image's lines in
-// the screen's.
+// The editor then paints only the rows the move uncovered. On a screen of whole
+// device pixels to a logical one the move turns the ring of the area's lines: no
+// pixel moves in the image. On X the server moves the window's pixels, and what was
+// drawn but not yet shown moves along. Elsewhere the window shows the moved area from
+// the image in one upload: letting the widget scroll instead costs two copies of the
+// area, one in the window's backing store and one from there to the window.
+// The area and the distance are in the editor's logical pixels.
 void QtCanvas::ScrollRect(const ide::Rect& area, int dy) {
   const qreal ratio = image_.devicePixelRatio();
   QRect logical = ToQRect(area) & QRect(QPoint(0, 0), image_.deviceIndependentSize().toSize());
   if (logical.isEmpty() || dy == 0) return;
+  if (logical != ring_.area) {
+    UnturnRing();
+    ring_.area = logical;
+  }
   painter_.reset();
-  QRect rect(logical.topLeft() * ratio, logical.size() * ratio);
+  BeforeDrawing();
+  const QRect rect = ScreenPixels(logical);
   const int pixels = qRound(dy * ratio);
+  if (ratio == std::floor(ratio)) {
+    const int height = logical.height();
+    ring_.start = ((ring_.start - dy) % height + height) % height;
+  } else {
+    MoveLines(rect, pixels);
+  }
+  if (!surface_) {
+    target_.update(logical);
+    return;
+  }
+  unshown_ += (unshown_ & logical).translated(0, dy) & logical;
+  surface_->Move(rect, pixels);
+}
+
+// Fractions of a device pixel to a logical one leave no ring of whole lines.
+void QtCanvas::MoveLines(const QRect& rect, int pixels) {
   const qsizetype bytes = static_cast<qsizetype>(rect.width()) * image_.depth() / 8;
   const qsizetype offset = static_cast<qsizetype>(rect.left()) * image_.depth() / 8;
   auto move_line = [&](int to) {
@@ -224,7 +339,6 @@ void QtCanvas::ScrollRect(const ide::Rect& area, int dy) {
     for (int y = rect.top(); y <= rect.bottom() + pixels; ++y) move_line(y);
   else
     for (int y = rect.bottom(); y >= rect.top() + pixels; --y) move_line(y);
-  target_.update(logical);
 }
 
 }  // namespace vorn_qt

@@ -1,6 +1,9 @@
 // The editor's canvas on a QImage that stands for the window's client area, so the
 // editor can draw at any time, not only inside paint events, and invert its caret.
 // One painter serves all drawing until the image is next read.
+// On X the canvas puts its pixels on the target's own window itself: a scroll moves
+// what the screen shows, and only what was drawn since is uploaded. Elsewhere the
+// target paints the image through Qt's backing store.
 #pragma once
 
 #include <QFont>
@@ -9,21 +12,31 @@
 #include <QRawFont>
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "ide/canvas.h"
+#include "platform/qt/x11_surface.h"
 
 namespace vorn_qt {
 
 class QtCanvas : public ide::Canvas {
  public:
-  explicit QtCanvas(QWidget& target) : target_(target) {}
+  explicit QtCanvas(QWidget& target);
+
+  // The target must then be a native window that paints on the screen, with no
+  // paint engine of its own.
+  bool PaintsOnScreen() const { return surface_ != nullptr; }
+  // Shows the region of the target (its logical pixels), in its paint event.
+  void Paint(const QRegion& region);
 
   // The client area with all drawing done.
   const QImage& Image() {
+    UnturnRing();
     painter_.reset();
     return image_;
   }
@@ -41,6 +54,16 @@ class QtCanvas : public ide::Canvas {
 
  private:
   QPainter& Painter();
+  // The image is about to change: the server must have read what it was to show.
+  void BeforeDrawing();
+  // The rectangle is to be shown anew.
+  void Damage(const QRect& rect);
+  QRect ScreenPixels(const QRect& logical) const;
+  // The pieces of a rectangle of the screen (logical pixels) and how far down each
+  // lies in the image.
+  void ForEachPiece(const QRect& rect, const std::function<void(const QRect&, int)>& piece) const;
+  void UnturnRing();
+  void MoveLines(const QRect& rect, int pixels);
   struct CellImages {
     std::array<QImage, 256> images;
     std::array<bool, 256> drawn{};
@@ -50,7 +73,15 @@ class QtCanvas : public ide::Canvas {
   bool CopyCells(const QRect& rect, int x, int y, std::string_view text, QColor background, QColor colour);
 
   QWidget& target_;
+  std::unique_ptr<X11Surface> surface_;
   QImage image_;
+  QRegion unshown_;  // drawn on the image since the surface last showed it
+  // The lines of the area last scrolled, whose first line on the screen is the
+  // image's line start lines below the area's top (logical pixels).
+  struct Ring {
+    QRect area;
+    int start = 0;
+  } ring_;
   std::optional<QPainter> painter_;
   QFont font_;
   int ascent_ = 0;

@@ -272,6 +272,55 @@ class HighDpi(DesktopTest):
         self.desktop.wait_screen(rows, lambda image: image == scrolled, "a full redraw to match the scrolled rows")
 
 
+class Scrolling(DesktopTest):
+    """A scroll moves what the screen shows and draws only the rows that come into view;
+    whichever way the view moves, the screen must then show what a full redraw shows."""
+
+    WORDS = ("repeat", "while", "byte", "long", "mov", "djnz", "if", "result", "case")
+
+    def assert_as_redrawn(self, box, name, redraw):
+        """redraw: the text size keys that draw everything again at the same size and view."""
+        scrolled = self.desktop.settled(box)
+        self.desktop.save_screenshot(name)
+        self.desktop.key(*redraw)
+        self.desktop.wait_screen(box, lambda image: image == scrolled, f"a full redraw to match {name}")
+
+    def test_every_way_of_scrolling_shows_what_a_full_redraw_shows(self):
+        lines = "".join(f"line {n:03} " + " ".join(self.WORDS[n * k % 9] for k in range(1, 10)) + "\n"
+                        for n in range(600))
+        vorn = self.start(self.source("Lines.lumo", lines))
+        x, y, width, height = vorn.text_area()
+        rows = (x + 40, y, width - 40, height)  # right of the caret, kept in column 0
+        # Smaller and back keeps a caret on the last row in view, larger and back one on the first.
+        at_bottom, at_top = ("ctrl+Down", "ctrl+Up"), ("ctrl+Up", "ctrl+Down")
+        self.desktop.key("Next", *["Down"] * 80)
+        self.assert_as_redrawn(rows, "keys_down", at_bottom)
+        self.desktop.key(*["Up"] * 80)
+        self.assert_as_redrawn(rows, "keys_up", at_top)
+        self.desktop.move(x + width // 2, y + height // 2)
+        self.desktop.run("xdotool", "click", "--repeat", "12", "--delay", "40", "5")
+        self.assert_as_redrawn(rows, "wheel", at_bottom)
+        # A selection dragged above the text scrolls the view up on the select timer.
+        self.desktop.move(x + 4, y + height * 2 // 3)
+        self.desktop.run("xdotool", "mousedown", "1")
+        self.desktop.move(x + 4, y + 5)  # the caret to the first row
+        self.desktop.move(x + 4, y - 5)
+        for step in ("a first", "a second", "a third"):
+            shown = self.desktop.screenshot(rows)
+            self.desktop.wait_screen(rows, lambda image: image != shown, f"{step} step of the select timer")
+        self.desktop.run("xdotool", "mouseup", "1")
+        self.assert_as_redrawn(rows, "dragged_selection", at_top)
+        # Scrolled while another window covers part of the text, then uncovered.
+        cover = self.desktop.spawn(["xmessage", "-geometry", f"{width // 2}x{height // 2}+{x + width // 3}+{y + 40}",
+                                    "covering"], "xmessage")
+        self.desktop.wait_window("^xmessage$")
+        self.desktop.run("xdotool", "windowfocus", "--sync", str(vorn.window))
+        self.desktop.key(*["Down"] * 80)
+        self.assert_as_redrawn(rows, "covered", at_bottom)
+        self.desktop.stop_process(cover)
+        self.assert_as_redrawn(rows, "uncovered", at_bottom)
+
+
 class Dialogs(DesktopTest):
     def test_the_rom_tools_separator_is_a_plain_line(self):
         vorn = self.start("-rom")

@@ -90,4 +90,26 @@ TEST(QtCanvas, ScrollRectMovesOnlyThePixelsInsideTheArea) {
   }
 }
 
+// After a scroll the area's lines lie in the image from another line on; what is drawn
+// then, across that seam and the area's edges, lands as on a canvas never scrolled.
+TEST(QtCanvas, DrawingAfterAScrollLandsWhereItWouldWithout) {
+  for (int dy : {-20, 7, 13}) {
+    SCOPED_TRACE(testing::Message() << "dy " << dy);
+    Fixture scrolled, still;
+    for (Fixture* f : {&scrolled, &still}) f->canvas.SetFont("Courier New", 10, true);
+    scrolled.canvas.ScrollRect(kArea, dy);
+    for (Fixture* f : {&scrolled, &still}) {
+      f->canvas.SetBrushColor(ide::SystemColor::highlight);
+      f->canvas.SetTextColor(ide::SystemColor::highlight_text);
+      for (int row = 0; row < 8; ++row)
+        f->canvas.TextRect({0, row * 10, 320, row * 10 + 10}, 4, row * 10, "row " + std::to_string(row) + " text");
+      // Through the painter too: a control character is the text engine's.
+      f->canvas.TextRect({40, 5, 200, 75}, 42, 30, "tall\x01run");
+      f->canvas.InvertLine(150, 0, 80);
+      f->canvas.Line(ide::SystemColor::button_shadow, {10, 2}, {250, 70});
+    }
+    EXPECT_EQ(scrolled.canvas.Image(), still.canvas.Image());
+  }
+}
+
 }  // namespace

@@ -1,5 +1,7 @@
 // The real window on the offscreen platform: it starts, shows typed text, saves
 // with Ctrl+S and can be looked at.
+#include "platform/qt/main_window.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -11,8 +13,6 @@
 #include <functional>
 #include <iostream>
 #include <iterator>
-
-#include "platform/qt/main_window.h"
 
 namespace {
 
@@ -125,10 +125,13 @@ TEST_F(WindowTest, ScrollingLeavesTheImageAsAFullRepaint) {
     SCOPED_TRACE(step.what);
     step.act();
     form.HideCursor();
+    // What the widget shows, before reading the image lays its scrolled lines out.
+    const QImage shown = editor().grab().toImage();
     const QImage scrolled = image().copy();
     form.FormPaint();
     form.HideCursor();
     EXPECT_EQ(image(), scrolled);
+    EXPECT_EQ(editor().grab().toImage(), shown);
     form.ShowCursor();
   }
 }
