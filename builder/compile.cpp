@@ -47,7 +47,7 @@ PlainTextBuffer::PlainTextBuffer() : text_{0} {}
 
 // The text is used where it was read: the 0 goes into the byte kept for it.
 void PlainTextBuffer::LoadEditorFile(const std::string& path) {
-  std::vector<uint8_t> text = ReadEditorText(path, kTextAreaSize).text;
+  FileText text = ReadEditorText(path, kTextAreaSize).text;
   text.push_back(0);
   text_ = std::move(text);
   file_name_ = path;

@@ -69,7 +69,7 @@ class PlainTextBuffer : public TextBuffer {
 
  private:
   // The last file's text with its 0; a failed load leaves it as it was.
-  std::vector<uint8_t> text_;
+  FileText text_;
   std::string file_name_;
 };
 

@@ -402,7 +402,7 @@ EditorText ReadEditorText(const std::string& path, size_t capacity) {
   InputFile file(path);
   if (file.Size() > kLineFeedExpansion * capacity) throw FileError{path, EFBIG};
   EditorText result;
-  std::vector<uint8_t>& text = result.text;
+  FileText& text = result.text;
   text.reserve(static_cast<size_t>(file.Size()) + 1);
   PrefaultForWriting(text.data(), text.capacity());
   text.resize(static_cast<size_t>(file.Size()));

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -89,11 +90,30 @@ struct StrippedText {
 // removed.
 StrippedText StripLinefeeds(uint8_t* text, size_t length);
 
+// Storage that a file is read into. Its start is aligned for the kernel's copy:
+// on some processors a read into memory 16 bytes past a 32-byte boundary takes
+// five times as long.
+template <typename T>
+struct ReadAlignedAllocator {
+  using value_type = T;
+  static constexpr std::align_val_t kAlignment{64};
+  ReadAlignedAllocator() = default;
+  template <typename U>
+  ReadAlignedAllocator(const ReadAlignedAllocator<U>&) {}
+  T* allocate(size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), kAlignment)); }
+  void deallocate(T* p, size_t) { ::operator delete(p, kAlignment); }
+  template <typename U>
+  bool operator==(const ReadAlignedAllocator<U>&) const {
+    return true;
+  }
+};
+using FileText = std::vector<uint8_t, ReadAlignedAllocator<uint8_t>>;
+
 // A file read as editor text, by the editor and the command line alike.
 struct EditorText {
   // Its storage holds one byte more, so that the 0 the compiler's text ends in
   // can follow without moving it.
-  std::vector<uint8_t> text;
+  FileText text;
   size_t control_characters;  // removed, not counting the line feeds of line ends
 };
 

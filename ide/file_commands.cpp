@@ -78,7 +78,7 @@ void TEditorForm::NewFile() {
 // Nothing in the editor changes when the read fails.
 void TEditorForm::LoadEditorFile(const std::string& name) {
   builder::EditorText loaded = builder::ReadEditorText(name, text.Capacity());
-  const std::vector<uint8_t>& bytes = loaded.text;
+  const builder::FileText& bytes = loaded.text;
   NewFile();
   HideCursor();
   std::copy(bytes.begin(), bytes.end(), text.Storage());

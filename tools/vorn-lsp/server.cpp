@@ -534,7 +534,8 @@ std::optional<SourceFile> Server::LoadFile(const std::string& path) const {
   for (const auto& [uri, document] : documents_)
     if (Normal(document.path) == path) return SourceFile{uri, path, document.text, ReadOutline(document.text)};
   try {
-    SourceText text = SourceText::FromBytes(builder::ReadEditorText(path, builder::kTextAreaSize).text);
+    builder::FileText bytes = builder::ReadEditorText(path, builder::kTextAreaSize).text;
+    SourceText text = SourceText::FromBytes({bytes.begin(), bytes.end()});
     Outline outline = ReadOutline(text);
     return SourceFile{PathToUri(path), path, std::move(text), std::move(outline)};
   } catch (const builder::FileError&) {
