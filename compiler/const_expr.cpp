@@ -241,19 +241,20 @@ void ApplyBinary(uint8_t number) {
 
 // ---- grammar
 
-void ParseLevel(uint32_t level, const Element* first = nullptr);
+// With `end` given, the element that ends the expression is left read there.
+void ParseLevel(uint32_t level, const Element* first = nullptr, ElementAhead* end = nullptr);
 
-void ParseNested(uint32_t level) {
+void ParseNested(uint32_t level, ElementAhead* end = nullptr) {
   ExprState& x = Expr();
   if (++x.exp_depth > kMaxNesting) Raise(msg_expression_is_too_complex);
-  ParseLevel(level);
+  ParseLevel(level, nullptr, end);
   x.exp_depth--;
 }
 
-void ParseConditional() {
+void ParseConditional(ElementAhead* end) {
   ParseNested(kTopLevel);
   ExpectColon();
-  ParseNested(kTopLevel);
+  ParseNested(kTopLevel, end);
   const uint32_t otherwise = Pop();
   const uint32_t then = Pop();
   Push(Pop() != 0 ? then : otherwise);
@@ -415,9 +416,10 @@ void ParseTerm(const Element* first) {
 // An expression at a level takes the operators whose precedence is below the
 // level, those of one precedence from left to right; the conditional belongs to
 // the top level alone. Climbing from the term up, each element is read once.
-void ParseLevel(uint32_t level, const Element* first) {
+void ParseLevel(uint32_t level, const Element* first, ElementAhead* end) {
   ParseTerm(first);
   for (;;) {
+    const uint32_t before = ReaderPosition();
     const Element e = ReadElement();
     if (e.type == type_binary) {
       // Checked even when the operator belongs to an outer level.
@@ -427,33 +429,39 @@ void ParseLevel(uint32_t level, const Element* first) {
         continue;
       }
     } else if (e.type == type_question && level == kTopLevel) {
-      return ParseConditional();  // conditionals nest to the right
+      return ParseConditional(end);  // conditionals nest to the right
     }
-    BackElement();
+    if (!end) return BackElement();
+    *end = {e, Data().ErrorStart, Data().ErrorFinish, before};
     return;
   }
 }
 
-ExpResult Resolve(const Element* first, uint8_t flags, bool integer_only) {
+ExpResult Resolve(const Element* first, uint8_t flags, bool integer_only, ElementAhead* end) {
   ExprState& x = Expr();
   x.exp_flags = flags & (exp_undefined_ok | exp_asm_context);
   x.exp_mode = integer_only ? ExpMode::integer : ExpMode::none;
   x.exp_count = 0;
   x.exp_depth = 0;
   x.exp_started = false;
-  ParseLevel(kTopLevel, first);
-  // Backing over the element that ended the expression leaves the reader at its end.
-  x.exp_span_finish = ReaderPosition();
+  ParseLevel(kTopLevel, first, end);
+  // Where the element that ended the expression starts reading is its end.
+  x.exp_span_finish = end ? end->before : ReaderPosition();
   RestoreExpSpan();
   return {Pop(), x.exp_mode == ExpMode::floating};
 }
 
 }  // namespace
 
-ExpResult ResolveExp(uint8_t flags, bool integer_only) { return Resolve(nullptr, flags, integer_only); }
+ExpResult ResolveExp(uint8_t flags, bool integer_only) { return Resolve(nullptr, flags, integer_only, nullptr); }
 
-ExpResult ResolveExpFrom(const Element& first, uint8_t flags, bool integer_only) {
-  return Resolve(&first, flags, integer_only);
+ExpResult ResolveExpFrom(const Element* first, uint8_t flags, bool integer_only, ElementAhead* end) {
+  return Resolve(first, flags, integer_only, end);
+}
+
+Element TakeAhead(const ElementAhead& ahead) {
+  MarkSpan({ahead.start, ahead.finish});
+  return ahead.element;
 }
 
 bool ExpUnresolved() { return Expr().exp_flags & exp_unresolved; }

@@ -34,10 +34,24 @@ struct ExpResult {
   bool is_float;
 };
 
+// The element that ended an expression, left read for the caller's next read
+// instead of backed over: what that read finds and marks.
+struct ElementAhead {
+  Element element;
+  uint32_t start;
+  uint32_t finish;
+  uint32_t before;  // where that read starts
+};
+
 ExpResult ResolveExp(uint8_t flags, bool integer_only);
-// The same, for an expression whose first element the caller has just read
-// (its extent still marked, the reader standing after it).
-ExpResult ResolveExpFrom(const Element& first, uint8_t flags, bool integer_only);
+// The same, from the expression's first element when the caller has just read
+// it (its extent still marked, the reader standing after it), and with `end`
+// given, leaving the element that ended the expression read, to be taken with
+// TakeAhead before anything else reads. Either way the expression's extent is
+// marked afterwards.
+ExpResult ResolveExpFrom(const Element* first, uint8_t flags, bool integer_only, ElementAhead* end = nullptr);
+// The element ahead, with its extent marked as reading it again would.
+Element TakeAhead(const ElementAhead& ahead);
 bool ExpUnresolved();  // the last ResolveExp met an undefined name
 void RestoreExpSpan();
 

@@ -81,24 +81,31 @@ bool ReadLabel(const Element& first) {
 
 // ---- data
 
+// After its "[".
 uint32_t ReadRepeatCount() {
-  if (!CheckLeftB()) return 1;
   const uint32_t count = ResolveLayoutValue();
   ExpectRightB();
   return count;
 }
 
+// Each value's reading reads the element after it too: a repeat count's "[",
+// a comma or the end.
 void AssembleData(uint8_t size_code) {
   Dat().dat_size = size_code;
   DefineDatLabel();
-  const Element first = GetElement();
+  Element first = GetElement();
   if (first.type == type_end) return;
   const bool integer_only = size_code != size_long;
-  uint32_t value = ResolveDatValueFrom(first, integer_only);
   for (;;) {
-    EmitDatItems(ReadRepeatCount(), value, 1u << size_code);
-    if (!GetCommaOrEnd()) return;
-    value = ResolveDatValue(integer_only);
+    ElementAhead end;
+    const uint32_t value = ResolveDatValueFrom(&first, &end, integer_only);
+    Element next = TakeAhead(end);
+    const bool repeated = next.type == type_leftb;
+    EmitDatItems(repeated ? ReadRepeatCount() : 1, value, 1u << size_code);
+    if (repeated) next = GetElement();
+    if (next.type != type_comma && next.type != type_end) Raise(msg_expected_comma_or_end_of_line);
+    if (next.type == type_end) return;
+    first = GetElement();
   }
 }
 
@@ -305,8 +312,8 @@ uint8_t DatValueFlags() { return Dat().dat_sweep == 1 ? exp_asm_context : exp_as
 
 uint32_t ResolveDatValue(bool integer_only) { return Placeholder(ResolveExp(DatValueFlags(), integer_only)); }
 
-uint32_t ResolveDatValueFrom(const Element& first, bool integer_only) {
-  return Placeholder(ResolveExpFrom(first, DatValueFlags(), integer_only));
+uint32_t ResolveDatValueFrom(const Element* first, ElementAhead* end, bool integer_only) {
+  return Placeholder(ResolveExpFrom(first, DatValueFlags(), integer_only, end));
 }
 
 void EmitDatByte(uint8_t b) {

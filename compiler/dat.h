@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 
+#include "compiler/const_expr.h"
 #include "compiler/element.h"
 
 namespace compiler {
@@ -34,8 +35,9 @@ bool DatFinalSweep();
 // Data values and operands: forward references are allowed in the first sweep
 // only and count as 0 there.
 uint32_t ResolveDatValue(bool integer_only = true);
-// The same, from the first element, just read.
-uint32_t ResolveDatValueFrom(const Element& first, bool integer_only = true);
+// The same, as ResolveExpFrom: from the first element when just read, and
+// leaving the element that ends the value read in `end` when given.
+uint32_t ResolveDatValueFrom(const Element* first, ElementAhead* end, bool integer_only = true);
 
 void EmitDatByte(uint8_t b);
 void EmitDatItems(uint32_t count, uint32_t value, uint32_t size);

@@ -119,10 +119,10 @@ uint32_t RegisterAt(uint32_t address) {
 }
 
 uint32_t ReadRegister() { return RegisterAt(ResolveDatValue()); }
-uint32_t ReadRegister(const Element& first) { return RegisterAt(ResolveDatValueFrom(first)); }
+uint32_t ReadRegister(const Element& first) { return RegisterAt(ResolveDatValueFrom(&first, nullptr)); }
 
 uint32_t ReadImmediate(const Element& first) {
-  const uint32_t value = ResolveDatValueFrom(first);
+  const uint32_t value = ResolveDatValueFrom(&first, nullptr);
   if (value > kFieldMask) Raise(msg_constant_must_be_from_0_to_511);
   return value;
 }
