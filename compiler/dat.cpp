@@ -310,8 +310,6 @@ uint8_t DatValueFlags() { return Dat().dat_sweep == 1 ? exp_asm_context : exp_as
 
 }  // namespace
 
-uint32_t ResolveDatValue(bool integer_only) { return Placeholder(ResolveExp(DatValueFlags(), integer_only)); }
-
 uint32_t ResolveDatValueFrom(const Element* first, ElementAhead* end, bool integer_only) {
   return Placeholder(ResolveExpFrom(first, DatValueFlags(), integer_only, end));
 }

@@ -33,10 +33,9 @@ void AssembleDat();
 uint32_t DatHere();
 bool DatFinalSweep();
 // Data values and operands: forward references are allowed in the first sweep
-// only and count as 0 there.
-uint32_t ResolveDatValue(bool integer_only = true);
-// The same, as ResolveExpFrom: from the first element when just read, and
-// leaving the element that ends the value read in `end` when given.
+// only and count as 0 there. Read as ResolveExpFrom reads: from the first
+// element when just read, and leaving the element that ends the value read in
+// `end` when given.
 uint32_t ResolveDatValueFrom(const Element* first, ElementAhead* end, bool integer_only = true);
 
 void EmitDatByte(uint8_t b);

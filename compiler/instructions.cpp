@@ -109,21 +109,41 @@ uint8_t NextType() {
 
 // ---- operand forms
 
-// Operands whose first element a caller has already read to tell the forms
-// apart go on from it, rather than backing over it and reading it again.
+// An operand whose first element a caller has already read to tell the forms
+// apart goes on from it. An expression ends where an element does not continue
+// it, so reading one reads the element after it too: the operand hands that on
+// (After) for the next read to take, instead of backing over it to be read again.
+// After is empty where the reader stands before the next element.
+using After = std::optional<ElementAhead>;
 
-uint32_t RegisterAt(uint32_t address) {
-  if (address % 4 != 0) Raise(msg_register_address_must_be_long_aligned);
-  if (address / 4 > kFieldMask) Raise(msg_register_cannot_exceed_1ff);
-  return address / 4;
+Element ReadAfter(const After& after) { return after ? TakeAhead(*after) : GetElement(); }
+
+void ExpectCommaAfter(const After& after) {
+  if (ReadAfter(after).type != type_comma) Raise(msg_expected_comma);
 }
 
-uint32_t ReadRegister() { return RegisterAt(ResolveDatValue()); }
-uint32_t ReadRegister(const Element& first) { return RegisterAt(ResolveDatValueFrom(&first, nullptr)); }
+struct Operand {
+  uint32_t value;
+  ElementAhead after;
+};
 
-uint32_t ReadImmediate(const Element& first) {
-  const uint32_t value = ResolveDatValueFrom(&first, nullptr);
-  if (value > kFieldMask) Raise(msg_constant_must_be_from_0_to_511);
+Operand ReadValue(const Element* first = nullptr) {
+  Operand operand;
+  operand.value = ResolveDatValueFrom(first, &operand.after);
+  return operand;
+}
+
+Operand ReadRegister(const Element* first = nullptr) {
+  Operand reg = ReadValue(first);
+  if (reg.value % 4 != 0) Raise(msg_register_address_must_be_long_aligned);
+  if (reg.value / 4 > kFieldMask) Raise(msg_register_cannot_exceed_1ff);
+  reg.value /= 4;
+  return reg;
+}
+
+Operand ReadImmediate(const Element& first) {
+  const Operand value = ReadValue(&first);
+  if (value.value > kFieldMask) Raise(msg_constant_must_be_from_0_to_511);
   return value;
 }
 
@@ -133,72 +153,92 @@ void EmitPrefix(const Encoding& e, uint32_t opcode, uint32_t value) {
 }
 
 // reg, #n or ##n: an immediate sets flag, and ##n first appends its prefix.
-uint32_t ReadRegOrImmediate(Encoding& e, uint32_t flag, uint32_t prefix, const Element& first) {
-  if (first.type != type_pound) return ReadRegister(first);
+Operand ReadRegOrImmediate(Encoding& e, uint32_t flag, uint32_t prefix, const Element& first) {
+  if (first.type != type_pound) return ReadRegister(&first);
   e.word |= flag;
   const Element second = GetElement();
   if (second.type != type_pound) return ReadImmediate(second);
-  const uint32_t value = ResolveDatValue();
-  EmitPrefix(e, prefix, value);
-  return value & kFieldMask;
+  const Operand value = ReadValue();
+  EmitPrefix(e, prefix, value.value);
+  return {value.value & kFieldMask, value.after};
 }
 
-uint32_t ReadRegOrImmediate(Encoding& e, uint32_t flag, uint32_t prefix) {
-  return ReadRegOrImmediate(e, flag, prefix, GetElement());
+After ReadSource(Encoding& e, const Element& first) {
+  const Operand source = ReadRegOrImmediate(e, kImmediateS, kAugs, first);
+  SetS(e, source.value);
+  return source.after;
 }
 
-void ReadSource(Encoding& e, const Element& first) { SetS(e, ReadRegOrImmediate(e, kImmediateS, kAugs, first)); }
-void ReadSource(Encoding& e) { ReadSource(e, GetElement()); }
-void ReadDestination(Encoding& e) { SetD(e, ReadRegister()); }
-void ReadImmediateDestination(Encoding& e) { SetD(e, ReadRegOrImmediate(e, kImmediateD, kAugd)); }
+After ReadSource(Encoding& e) { return ReadSource(e, GetElement()); }
+
+After ReadDestination(Encoding& e) {
+  const Operand destination = ReadRegister();
+  SetD(e, destination.value);
+  return destination.after;
+}
+
+After ReadImmediateDestination(Encoding& e) {
+  const Operand destination = ReadRegOrImmediate(e, kImmediateD, kAugd, GetElement());
+  SetD(e, destination.value);
+  return destination.after;
+}
 
 // @t: a long offset from the long after the instruction, checked once addresses are final.
-void ReadRelative(Encoding& e) {
-  const uint32_t target = ResolveDatValue();
+After ReadRelative(Encoding& e) {
+  const Operand target = ReadValue();
   e.word |= kImmediateS;
-  if (!DatFinalSweep()) return SetS(e, target);
-  const int32_t offset = static_cast<int32_t>(target - (DatHere() + 4));
+  if (!DatFinalSweep()) {
+    SetS(e, target.value);
+    return target.after;
+  }
+  const int32_t offset = static_cast<int32_t>(target.value - (DatHere() + 4));
   if (offset % 4 != 0) Raise(msg_relative_address_is_not_aligned_with_instruction);
   if (offset < kRelativeMin || offset > kRelativeMax) Raise(msg_relative_address_is_out_of_range);
   SetS(e, static_cast<uint32_t>(offset / 4));
+  return target.after;
 }
 
 // @@t: a 20-bit byte offset split between an AUGS prefix and S; here is still
 // the prefix's address, hence the 8.
-void ReadPrefixedRelative(Encoding& e) {
-  const uint32_t target = ResolveDatValue();
+After ReadPrefixedRelative(Encoding& e) {
+  const Operand target = ReadValue();
   e.word |= kImmediateS;
-  const uint32_t offset = (DatFinalSweep() ? target - (DatHere() + 8) : target) & kAddressMask;
+  const uint32_t offset = (DatFinalSweep() ? target.value - (DatHere() + 8) : target.value) & kAddressMask;
   EmitPrefix(e, kAugs, offset);
   SetS(e, offset);
+  return target.after;
 }
 
-void ReadBranch(Encoding& e) {
+After ReadBranch(Encoding& e) {
   const Element first = GetElement();
   if (first.type == type_atat) return ReadPrefixedRelative(e);
   if (first.type == type_at) return ReadRelative(e);
-  SetS(e, ReadRegister(first));
+  const Operand reg = ReadRegister(&first);
+  SetS(e, reg.value);
+  return reg.after;
 }
 
-// #t (absolute) or @t (relative to the next long) as a 20-bit field; false
-// with nothing read when neither follows.
-bool ReadAddress(Encoding& e) {
+// #t (absolute) or @t (relative to the next long) as a 20-bit field; nothing,
+// with nothing read, when neither follows.
+std::optional<ElementAhead> ReadAddress(Encoding& e) {
   if (CheckPound()) {
-    e.word |= ResolveDatValue() & kAddressMask;
-    return true;
+    const Operand address = ReadValue();
+    e.word |= address.value & kAddressMask;
+    return address.after;
   }
-  if (!CheckAt()) return false;
-  const uint32_t target = ResolveDatValue();
-  e.word |= kRelative | ((target - (DatHere() + 4)) & kAddressMask);
-  return true;
+  if (!CheckAt()) return std::nullopt;
+  const Operand target = ReadValue();
+  e.word |= kRelative | ((target.value - (DatHere() + 4)) & kAddressMask);
+  return target.after;
 }
 
-void ReadSelector(Encoding& e, uint32_t limit, const char* message) {
-  ExpectComma();
+After ReadSelector(Encoding& e, const After& after, uint32_t limit, const char* message) {
+  ExpectCommaAfter(after);
   ExpectPound();
-  const uint32_t selector = ResolveDatValue();
-  if (selector > limit) Raise(message);
-  e.word |= selector << kSelectorShift;
+  const Operand selector = ReadValue();
+  if (selector.value > limit) Raise(message);
+  e.word |= selector.value << kSelectorShift;
+  return selector.after;
 }
 
 // ---- PTRA/PTRB expressions
@@ -260,8 +300,9 @@ std::optional<PointerShape> ReadPointerShape(Element& first) {
 }
 
 uint32_t ReadPointerIndex(Update update) {
-  const int32_t index = static_cast<int32_t>(ResolveDatValue());
-  ExpectRightB();
+  const Operand value = ReadValue();
+  if (ReadAfter(value.after).type != type_rightb) Raise(msg_expected_rightb);
+  const int32_t index = static_cast<int32_t>(value.value);
   const IndexRange& range = kIndexRanges[static_cast<size_t>(update)];
   if (index < range.low || index > range.high) {
     RestoreExpSpan();
@@ -280,13 +321,14 @@ bool ReadPointer(Encoding& e, Element& first) {
   return true;
 }
 
-void ReadPointerOrSource(Encoding& e) {
+After ReadPointerOrSource(Encoding& e) {
   Element first = GetElement();
-  if (!ReadPointer(e, first)) ReadSource(e, first);
+  if (ReadPointer(e, first)) return std::nullopt;
+  return ReadSource(e, first);
 }
 
 // LOC and CALLD with an address: the register chooses W.
-void ReadPointerAddress(Encoding& e, uint32_t reg) {
+After ReadPointerAddress(Encoding& e, uint32_t reg) {
   const uint32_t select = reg - kFirstPointerRegister;
   if (select < kPointerRegisterCount) {
     e.word |= select << kPointerSelectShift;
@@ -294,80 +336,45 @@ void ReadPointerAddress(Encoding& e, uint32_t reg) {
     RestoreExpSpan();  // mark the register, not the "#" or "@" after it
     Raise(msg_register_must_be_ptra_ptrb_adra_adrb);
   }
-  if (!ReadAddress(e)) Raise(msg_expected_pound_or_at);
+  const std::optional<ElementAhead> after = ReadAddress(e);
+  if (!after) Raise(msg_expected_pound_or_at);
+  return after;
 }
 
 // ---- operand classes
 
-void EncodeRegSource(Encoding& e) {
-  ReadDestination(e);
-  ExpectComma();
-  ReadSource(e);
+// Each returns the element after its operands when it has read it.
+
+// D, a comma, then S.
+template <After (*kDestination)(Encoding&), After (*kSource)(Encoding&)>
+After EncodeTwo(Encoding& e) {
+  ExpectCommaAfter(kDestination(e));
+  return kSource(e);
 }
 
-void EncodeNibble(Encoding& e) {
-  EncodeRegSource(e);
-  ReadSelector(e, 7, msg_selector_must_be_0_to_7);
-}
+constexpr auto EncodeRegSource = EncodeTwo<ReadDestination, ReadSource>;
 
-void EncodeByte(Encoding& e) {
-  EncodeRegSource(e);
-  ReadSelector(e, 3, msg_selector_must_be_0_to_3);
-}
-
-void EncodeWord(Encoding& e) {
-  EncodeRegSource(e);
-  ReadSelector(e, 1, msg_selector_must_be_0_to_1);
-}
-
-void EncodeRegBranch(Encoding& e) {
-  ReadDestination(e);
-  ExpectComma();
-  ReadBranch(e);
-}
-
-void EncodeDestSource(Encoding& e) {
-  ReadImmediateDestination(e);
-  ExpectComma();
-  ReadSource(e);
-}
-
-void EncodeDestBranch(Encoding& e) {
-  ReadImmediateDestination(e);
-  ExpectComma();
-  ReadBranch(e);
-}
-
-void EncodeRegPointer(Encoding& e) {
-  ReadDestination(e);
-  ExpectComma();
-  ReadPointerOrSource(e);
-}
-
-void EncodeDestPointer(Encoding& e) {
-  ReadImmediateDestination(e);
-  ExpectComma();
-  ReadPointerOrSource(e);
-}
+After EncodeNibble(Encoding& e) { return ReadSelector(e, EncodeRegSource(e), 7, msg_selector_must_be_0_to_7); }
+After EncodeByte(Encoding& e) { return ReadSelector(e, EncodeRegSource(e), 3, msg_selector_must_be_0_to_3); }
+After EncodeWord(Encoding& e) { return ReadSelector(e, EncodeRegSource(e), 1, msg_selector_must_be_0_to_1); }
 
 // @end: D counts the longs strictly between the REP and end, minus one.
-void ReadRepeatEnd(Encoding& e) {
-  const uint32_t end = ResolveDatValue();
+After ReadRepeatEnd(Encoding& e) {
+  const Operand end = ReadValue();
   e.word |= kImmediateD;
-  if (!DatFinalSweep()) return;
-  if (end % 4 != 0) Raise(msg_cog_lut_address_must_be_long_aligned);
-  if (end >= kCogLutLimit) Raise(msg_cog_lut_address_must_be_below_400);
-  const int64_t longs = (static_cast<int64_t>(end) - DatHere()) / 4 - 2;
+  if (!DatFinalSweep()) return end.after;
+  if (end.value % 4 != 0) Raise(msg_cog_lut_address_must_be_long_aligned);
+  if (end.value >= kCogLutLimit) Raise(msg_cog_lut_address_must_be_below_400);
+  const int64_t longs = (static_cast<int64_t>(end.value) - DatHere()) / 4 - 2;
   if (longs < 0 || longs > kFieldMask) Raise(msg_rep_block_end_is_out_of_range);
   SetD(e, static_cast<uint32_t>(longs));
+  return end.after;
 }
 
-void EncodeRepeat(Encoding& e) {
+After EncodeRepeat(Encoding& e) {
   if (State().dat.hub_mode) Raise(msg_rep_not_allowed_in_orgh_mode);
-  if (CheckAt()) ReadRepeatEnd(e);
-  else ReadImmediateDestination(e);
-  ExpectComma();
-  ReadSource(e);
+  ExpectCommaAfter(CheckAt() ? ReadRepeatEnd(e) : ReadImmediateDestination(e));
+  return ReadSource(e);
 }
 
 // The register forms of JMP, CALL and CALLD are other instructions, which take both effects.
@@ -376,91 +383,109 @@ void BecomeRegisterForm(Encoding& e, uint32_t pattern) {
   e.effects = kBothEffects;
 }
 
-void EncodeJump(Encoding& e) {
-  if (ReadAddress(e)) return;
+After EncodeJump(Encoding& e) {
+  if (const std::optional<ElementAhead> after = ReadAddress(e)) return after;
   BecomeRegisterForm(e, kRegisterJump);
-  SetS(e, ReadRegister());
+  const Operand reg = ReadRegister();
+  SetS(e, reg.value);
+  return reg.after;
 }
 
-void EncodeCall(Encoding& e) {
-  if (ReadAddress(e)) return;
+After EncodeCall(Encoding& e) {
+  if (const std::optional<ElementAhead> after = ReadAddress(e)) return after;
   const uint32_t sub_opcode = kCallSubOpcode + (Opcode(e) - kCallOpcode) / 4;
   BecomeRegisterForm(e, kRegisterCall);
-  ReadDestination(e);
+  const After after = ReadDestination(e);
   SetS(e, sub_opcode);
+  return after;
 }
 
-void EncodeCallD(Encoding& e) {
-  const uint32_t reg = ReadRegister();
-  ExpectComma();
+After EncodeCallD(Encoding& e) {
+  const Operand reg = ReadRegister();
+  ExpectCommaAfter(reg.after);
   const uint8_t next = NextType();
-  if (next == type_pound || next == type_at) return ReadPointerAddress(e, reg);
+  if (next == type_pound || next == type_at) return ReadPointerAddress(e, reg.value);
   BecomeRegisterForm(e, kRegisterJump);
-  SetD(e, reg);
-  SetS(e, ReadRegister());
+  SetD(e, reg.value);
+  const Operand source = ReadRegister();
+  SetS(e, source.value);
+  return source.after;
 }
 
-void EncodeLoc(Encoding& e) {
-  const uint32_t reg = ReadRegister();
-  ExpectComma();
-  ReadPointerAddress(e, reg);
+After EncodeLoc(Encoding& e) {
+  const Operand reg = ReadRegister();
+  ExpectCommaAfter(reg.after);
+  return ReadPointerAddress(e, reg.value);
 }
 
-void EncodeAugment(Encoding& e) {
+After EncodeAugment(Encoding& e) {
   ExpectPound();
-  e.word |= ResolveDatValue() >> kAugmentShift;
+  const Operand value = ReadValue();
+  e.word |= value.value >> kAugmentShift;
+  return value.after;
 }
 
-void EncodeNoOperands(Encoding&) {}
+After EncodeNoOperands(Encoding&) { return std::nullopt; }
 
-void EncodeRandom(Encoding& e) {
-  if (NextType() == type_asm_effect) SetD(e, kRandomDefaultD);
-  else ReadDestination(e);
+After EncodeRandom(Encoding& e) {
+  if (NextType() != type_asm_effect) return ReadDestination(e);
+  SetD(e, kRandomDefaultD);
+  return std::nullopt;
 }
 
-void EncodeImmediateD(Encoding& e) { SetD(e, ReadRegOrImmediate(e, kImmediateS, kAugd)); }
+After EncodeImmediateD(Encoding& e) {
+  const Operand destination = ReadRegOrImmediate(e, kImmediateS, kAugd, GetElement());
+  SetD(e, destination.value);
+  return destination.after;
+}
 
-void EncodeEvent(Encoding& e) {
+After EncodeEvent(Encoding& e) {
   e.word = Condition(e) | kSharedOpcode << kOpcodeShift | kEventS;
   SetD(e, Opcode(e));
+  return std::nullopt;
 }
 
-void EncodeStack(Encoding& e) {
+After EncodeStack(Encoding& e) {
   const uint32_t pattern = Opcode(e);
   e.word = Condition(e) | RowEntry(kStackPatterns, pattern);
-  if (pattern < kFirstPopPattern) ReadImmediateDestination(e);
-  else ReadDestination(e);
+  return pattern < kFirstPopPattern ? ReadImmediateDestination(e) : ReadDestination(e);
 }
 
-void EncodeFixed(Encoding& e) { e.word = Condition(e) | RowEntry(kFixedPatterns, Opcode(e)); }
+After EncodeFixed(Encoding& e) {
+  e.word = Condition(e) | RowEntry(kFixedPatterns, Opcode(e));
+  return std::nullopt;
+}
 
-void EncodeNop(Encoding& e) { e.word = 0; }  // whatever the condition
+After EncodeNop(Encoding& e) {
+  e.word = 0;  // whatever the condition
+  return std::nullopt;
+}
 
 // Indexed by operand class, in the order of OperandClass.
 constexpr std::array kEncoders{
-    EncodeRegSource,    // reg_source
-    EncodeNibble,       // nibble
-    EncodeByte,         // byte
-    EncodeWord,         // word
-    EncodeRegBranch,    // reg_branch
-    EncodeDestSource,   // dest_source
-    EncodeDestBranch,   // dest_branch
-    EncodeRegPointer,   // reg_pointer
-    EncodeDestPointer,  // dest_pointer
-    EncodeRepeat,       // repeat
-    EncodeJump,         // jump
-    EncodeCall,         // call
-    EncodeCallD,        // call_d
-    EncodeLoc,          // loc
-    EncodeAugment,      // augment
-    ReadDestination,    // reg_only
-    EncodeRandom,       // random
-    EncodeImmediateD,   // immediate_d
-    EncodeNoOperands,   // no_operands
-    EncodeEvent,        // event
-    EncodeStack,        // stack
-    EncodeFixed,        // fixed
-    EncodeNop,          // nop
+    EncodeRegSource,                                           // reg_source
+    EncodeNibble,                                              // nibble
+    EncodeByte,                                                // byte
+    EncodeWord,                                                // word
+    EncodeTwo<ReadDestination, ReadBranch>,                    // reg_branch
+    EncodeTwo<ReadImmediateDestination, ReadSource>,           // dest_source
+    EncodeTwo<ReadImmediateDestination, ReadBranch>,           // dest_branch
+    EncodeTwo<ReadDestination, ReadPointerOrSource>,           // reg_pointer
+    EncodeTwo<ReadImmediateDestination, ReadPointerOrSource>,  // dest_pointer
+    EncodeRepeat,                                              // repeat
+    EncodeJump,                                                // jump
+    EncodeCall,                                                // call
+    EncodeCallD,                                               // call_d
+    EncodeLoc,                                                 // loc
+    EncodeAugment,                                             // augment
+    ReadDestination,                                           // reg_only
+    EncodeRandom,                                              // random
+    EncodeImmediateD,                                          // immediate_d
+    EncodeNoOperands,                                          // no_operands
+    EncodeEvent,                                               // event
+    EncodeStack,                                               // stack
+    EncodeFixed,                                               // fixed
+    EncodeNop,                                                 // nop
 };
 static_assert(kEncoders.size() == kOperandClassCount, "one encoder for each operand class");
 
@@ -471,8 +496,8 @@ void ApplyEffect(Encoding& e, const Element& effect) {
   e.word |= effect.value << kEffectShift;
 }
 
-void ReadEffects(Encoding& e) {
-  Element effect = GetElement();
+void ReadEffects(Encoding& e, const After& after) {
+  Element effect = ReadAfter(after);
   if (effect.type == type_end) return;
   if (effect.type != type_asm_effect) Raise(msg_expected_an_assembly_effect_or_end_of_line);
   for (;;) {
@@ -505,8 +530,7 @@ void AssembleInstruction(Element name) {
   e.row = *row;
   e.effects = InstructionEffects(*row);
   e.word |= BaseWord(*row);
-  RowEntry(kEncoders, static_cast<uint32_t>(InstructionClass(*row)))(e);
-  ReadEffects(e);
+  ReadEffects(e, RowEntry(kEncoders, static_cast<uint32_t>(InstructionClass(*row)))(e));
   EmitDatLong(e.word);
 }
 
