@@ -173,10 +173,9 @@ void QtCanvas::SetFont(const std::string& name, int size, bool bold) {
 
 // A character drawn on its background, or none when its ink leaves its cell: then it
 // could touch its neighbours' pixels, and only drawing the whole run is exact.
-const QImage* QtCanvas::CellImage(uint8_t c, CellImages& cells, QColor background, QColor colour) {
-  if (!cells.drawn[c]) {
-    cells.drawn[c] = true;
-    const int w = cell_width_, h = line_height_;
+const QRgb* QtCanvas::CellImage(uint8_t c, CellImages& cells, QColor background, QColor colour) {
+  const int w = cell_width_, h = line_height_;
+  if (cells.state[c] == CellImages::not_drawn) {
     QImage probe(3 * w, 3 * h, QImage::Format_RGB32);
     probe.fill(background);
     {
@@ -189,9 +188,15 @@ const QImage* QtCanvas::CellImage(uint8_t c, CellImages& cells, QColor backgroun
     for (int y = 0; y < probe.height() && inside; ++y)
       for (int x = 0; x < probe.width() && inside; ++x)
         inside = cell.contains(x, y) || probe.pixel(x, y) == background.rgb();
-    if (inside) cells.images[c] = probe.copy(cell);
+    cells.state[c] = inside ? CellImages::inside : CellImages::leaves_its_cell;
+    if (inside) {
+      if (!cells.pixels) cells.pixels.reset(new QRgb[static_cast<size_t>(256) * w * h]);
+      for (int y = 0; y < h; ++y)
+        std::copy_n(reinterpret_cast<const QRgb*>(probe.constScanLine(h + y)) + w, w,
+                    cells.pixels.get() + (static_cast<size_t>(c) * h + y) * w);
+    }
   }
-  return cells.images[c].isNull() ? nullptr : &cells.images[c];
+  return cells.state[c] == CellImages::inside ? cells.pixels.get() + static_cast<size_t>(c) * w * h : nullptr;
 }
 
 // Most runs are copied together from cells drawn once: drawing glyphs is most of the
@@ -202,7 +207,7 @@ bool QtCanvas::CopyCells(const QRect& rect, int x, int y, std::string_view text,
   cell_row_.clear();
   for (char ch : text) {
     uint8_t c = static_cast<uint8_t>(ch);
-    const QImage* cell = glyphs_[c] != 0 ? CellImage(c, cells, background, colour) : nullptr;
+    const QRgb* cell = glyphs_[c] != 0 ? CellImage(c, cells, background, colour) : nullptr;
     if (!cell) return false;
     cell_row_.push_back(cell);
   }
@@ -212,16 +217,30 @@ bool QtCanvas::CopyCells(const QRect& rect, int x, int y, std::string_view text,
   const QRect area = rect & image_.rect();
   const qsizetype stride = image_.bytesPerLine() / sizeof(QRgb);
   QRgb* pixels = reinterpret_cast<QRgb*>(image_.bits());
-  for (int row = area.top(); row <= area.bottom(); ++row)
-    std::fill_n(pixels + row * stride + area.left(), area.width(), background.rgb());
-  for (size_t i = 0; i < cell_row_.size(); ++i) {
-    const QRect cell(x + static_cast<int>(i) * cell_width_, y, cell_width_, line_height_);
-    const QRect part = cell & area;
-    if (part.left() > area.right()) break;
-    for (int row = part.top(); row <= part.bottom(); ++row)
-      std::copy_n(reinterpret_cast<const QRgb*>(cell_row_[i]->constScanLine(row - y)) +
-                      (part.left() - x - static_cast<int>(i) * cell_width_),
-                  part.width(), pixels + row * stride + part.left());
+  const int w = cell_width_, end = area.right() + 1;
+  const int cells_shown = static_cast<int>(cell_row_.size());
+  // Line by line, each pixel written once: the ground left of the cells, the cells'
+  // lines, the ground after them.
+  for (int row = area.top(); row <= area.bottom(); ++row) {
+    QRgb* line = pixels + row * stride;
+    const int cell_line = row - y;
+    int done = area.left();
+    if (cell_line >= 0 && cell_line < line_height_) {
+      const int first = std::max(0, (area.left() - x) / w);
+      for (int i = first; i < cells_shown; ++i) {
+        const int cell_x = x + i * w;
+        const int from = std::max(cell_x, area.left()), to = std::min(cell_x + w, end);
+        if (to <= from) {
+          if (cell_x >= end) break;
+          continue;
+        }
+        std::fill(line + done, line + from, background.rgb());
+        std::copy(cell_row_[i] + cell_line * w + (from - cell_x), cell_row_[i] + cell_line * w + (to - cell_x),
+                  line + from);
+        done = to;
+      }
+    }
+    std::fill(line + done, line + end, background.rgb());
   }
   return true;
 }

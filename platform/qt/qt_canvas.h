@@ -64,12 +64,15 @@ class QtCanvas : public ide::Canvas {
   void ForEachPiece(const QRect& rect, const std::function<void(const QRect&, int)>& piece) const;
   void UnturnRing();
   void MoveLines(const QRect& rect, int pixels);
+  // The characters' cells in one block, each one's lines after another's: a row's
+  // cells are found without following a pointer for each.
   struct CellImages {
-    std::array<QImage, 256> images;
-    std::array<bool, 256> drawn{};
+    enum State : uint8_t { not_drawn, inside, leaves_its_cell };
+    std::unique_ptr<QRgb[]> pixels;
+    std::array<State, 256> state{};
   };
   bool DrawGlyphs(QPainter& painter, int x, int y, std::string_view text);
-  const QImage* CellImage(uint8_t c, CellImages& cells, QColor background, QColor colour);
+  const QRgb* CellImage(uint8_t c, CellImages& cells, QColor background, QColor colour);
   bool CopyCells(const QRect& rect, int x, int y, std::string_view text, QColor background, QColor colour);
 
   QWidget& target_;
@@ -90,7 +93,7 @@ class QtCanvas : public ide::Canvas {
   int cell_width_ = 1;
   int line_height_ = 0;
   std::map<std::pair<QRgb, QRgb>, CellImages> cells_;  // by background and text colour
-  std::vector<const QImage*> cell_row_;
+  std::vector<const QRgb*> cell_row_;                  // the pixels of each character's cell, line after line
   std::string font_name_;
   int font_size_ = 0;
   bool font_bold_ = false;
