@@ -119,17 +119,21 @@ void EditorWidget::resizeEvent(QResizeEvent*) {
   window_.Form().FormResize(width(), height() + ide::kStatusBarHeight);
 }
 
+// What a key, a click or the wheel changed is on the screen before Qt turns to the
+// events queued behind it (a key's release comes with its press).
 void EditorWidget::keyPressEvent(QKeyEvent* event) {
   int key = EditorKey(event->key());
   ide::ShiftState shift = EditorShift(event->modifiers());
   if (event->key() == Qt::Key_Backtab) shift |= ide::shift_shift;
-  if (window_.Form().KeyDown(key, shift)) return;
-  if (std::optional<uint8_t> c = TypedCharacter(*event, key)) window_.Form().FormKeyPress(*c);
+  if (!window_.Form().KeyDown(key, shift))
+    if (std::optional<uint8_t> c = TypedCharacter(*event, key)) window_.Form().FormKeyPress(*c);
+  canvas_.Show();
 }
 
 void EditorWidget::mousePressEvent(QMouseEvent* event) {
   QPoint at = event->position().toPoint();
   window_.Form().FormMouseDown(EditorButton(event->button()), at.x(), at.y());
+  canvas_.Show();
 }
 
 // Double and triple clicks are told apart by the editor's own click times.
@@ -138,6 +142,7 @@ void EditorWidget::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(e
 void EditorWidget::mouseMoveEvent(QMouseEvent* event) {
   QPoint at = event->position().toPoint();
   window_.Form().FormMouseMove(at.x(), at.y());
+  canvas_.Show();
 }
 
 void EditorWidget::mouseReleaseEvent(QMouseEvent* event) { window_.Form().FormMouseUp(EditorButton(event->button())); }
@@ -145,6 +150,7 @@ void EditorWidget::mouseReleaseEvent(QMouseEvent* event) { window_.Form().FormMo
 void EditorWidget::wheelEvent(QWheelEvent* event) {
   int delta = event->angleDelta().y();
   if (delta != 0) window_.Form().FormMouseWheel(delta);
+  canvas_.Show();
 }
 
 bool EditorWidget::focusNextPrevChild(bool) { return false; }

@@ -72,9 +72,28 @@ void QtCanvas::BeforeDrawing() {
   if (surface_) surface_->WaitForServer();
 }
 
+// On X what was drawn goes up when the event that drew it is done, or at once on
+// Show; the target's paint events are then only for what the server lost.
 void QtCanvas::Damage(const QRect& rect) {
-  if (surface_) unshown_ += rect;
-  target_.update(rect);
+  if (!surface_) {
+    target_.update(rect);
+    return;
+  }
+  if (unshown_.isEmpty())
+    QMetaObject::invokeMethod(
+        &target_, [this] { Show(); }, Qt::QueuedConnection);
+  unshown_ += rect;
+}
+
+void QtCanvas::Show() {
+  if (!surface_ || unshown_.isEmpty()) return;
+  painter_.reset();
+  for (const QRect& area : unshown_)
+    ForEachPiece(area, [&](const QRect& piece, int shift) {
+      surface_->Put(ScreenPixels(piece.translated(0, shift)), ScreenPixels(piece).topLeft());
+    });
+  surface_->Flush();
+  unshown_ = QRegion();
 }
 
 QRect QtCanvas::ScreenPixels(const QRect& logical) const {
@@ -84,28 +103,23 @@ QRect QtCanvas::ScreenPixels(const QRect& logical) const {
 }
 
 // Rectangle by rectangle: the caret and a row far from it have a bounding rectangle
-// far larger than both. A region that reaches past what was drawn was exposed, or
-// the server could not move covered pixels: then the whole image goes up, as the
-// screen may have moved the exposed pixels since it reported them.
+// far larger than both. On X the server lost the region's pixels (or could not move
+// them from a covered part of the window): the whole image goes up, as the screen may
+// have moved the exposed pixels since it reported them.
 void QtCanvas::Paint(const QRegion& region) {
-  painter_.reset();
-  if (!surface_) {
-    QPainter painter(&target_);
-    const qreal ratio = image_.devicePixelRatio();
-    for (const QRect& area : region)
-      ForEachPiece(area, [&](const QRect& piece, int shift) {
-        painter.drawImage(QRectF(piece), image_,
-                          QRectF(QPointF(piece.left(), piece.top() + shift) * ratio, QSizeF(piece.size()) * ratio));
-      });
+  if (surface_) {
+    unshown_ = QRegion(target_.rect());
+    Show();
     return;
   }
-  const QRegion shown = (region - unshown_).isEmpty() ? unshown_ : QRegion(target_.rect());
-  for (const QRect& area : shown)
+  painter_.reset();
+  QPainter painter(&target_);
+  const qreal ratio = image_.devicePixelRatio();
+  for (const QRect& area : region)
     ForEachPiece(area, [&](const QRect& piece, int shift) {
-      surface_->Put(ScreenPixels(piece.translated(0, shift)), ScreenPixels(piece).topLeft());
+      painter.drawImage(QRectF(piece), image_,
+                        QRectF(QPointF(piece.left(), piece.top() + shift) * ratio, QSizeF(piece.size()) * ratio));
     });
-  surface_->Flush();
-  unshown_ = QRegion();
 }
 
 // The screen's line y of the ring's area is the image's line top + (y - top + start)

@@ -2,8 +2,8 @@
 // editor can draw at any time, not only inside paint events, and invert its caret.
 // One painter serves all drawing until the image is next read.
 // On X the canvas puts its pixels on the target's own window itself: a scroll moves
-// what the screen shows, and only what was drawn since is uploaded. Elsewhere the
-// target paints the image through Qt's backing store.
+// what the screen shows, and only what was drawn since is uploaded, without waiting
+// for a paint event. Elsewhere the target paints the image through Qt's backing store.
 #pragma once
 
 #include <QFont>
@@ -33,6 +33,8 @@ class QtCanvas : public ide::Canvas {
   bool PaintsOnScreen() const { return surface_ != nullptr; }
   // Shows the region of the target (its logical pixels), in its paint event.
   void Paint(const QRegion& region);
+  // Puts what was drawn on the screen now rather than after the event being handled.
+  void Show();
 
   // The client area with all drawing done.
   const QImage& Image() {

@@ -1,6 +1,7 @@
 #include "platform/qt/x11_surface.h"
 
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <unistd.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
@@ -63,15 +64,21 @@ void Unmap(void* info) {
   delete mapping;
 }
 
-// Passing memory to the server needs version 1.2 of its extension.
+// Passing memory to the server needs version 1.2 of its extension and a local
+// socket: a descriptor that cannot be passed ends the connection.
 bool SharesMemory(xcb_connection_t* connection) {
+  sockaddr_storage address{};
+  socklen_t length = sizeof address;
+  if (getsockname(xcb_get_file_descriptor(connection), reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+      address.ss_family != AF_UNIX)
+    return false;
   xcb_shm_query_version_reply_t* version =
       xcb_shm_query_version_reply(connection, xcb_shm_query_version(connection), nullptr);
   if (!version) return false;
   const bool fds = version->major_version > 1 || (version->major_version == 1 && version->minor_version >= 2);
   std::free(version);
   if (!fds) return false;
-  // A server on another machine refuses the memory.
+  // A server that cannot map it refuses the memory.
   const uint32_t segment = xcb_generate_id(connection);
   Mapping* probe = Share(connection, segment, static_cast<size_t>(sysconf(_SC_PAGESIZE)));
   if (!probe) return false;
