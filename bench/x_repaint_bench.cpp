@@ -253,9 +253,13 @@ class Subject {
     }
     return values;
   }
-  // Terminals draw in child windows: the damage of the whole tree counts.
+  // Terminals, and Vorn's editor, draw in child windows: the damage of the whole tree
+  // counts, each child's in the window's own coordinates.
   void TrackDamage(Window w) {
     XDamageCreate(display_, w, XDamageReportRawRectangles);
+    Window child;
+    Offset& offset = offsets_.emplace_back(Offset{w, 0, 0});
+    XTranslateCoordinates(display_, w, window_, 0, 0, &offset.x, &offset.y, &child);
     Window root, parent, *children = nullptr;
     unsigned int count = 0;
     if (XQueryTree(display_, w, &root, &parent, &children, &count)) {
@@ -277,7 +281,14 @@ class Subject {
         XEvent event;
         XNextEvent(display_, &event);
         if (event.type == damage_event + XDamageNotify) {
-          damage_.push_back(reinterpret_cast<XDamageNotifyEvent&>(event).area);
+          const auto& notify = reinterpret_cast<XDamageNotifyEvent&>(event);
+          XRectangle area = notify.area;
+          for (const Offset& offset : offsets_)
+            if (offset.window == notify.drawable) {
+              area.x = static_cast<short>(area.x + offset.x);
+              area.y = static_cast<short>(area.y + offset.y);
+            }
+          damage_.push_back(area);
           return true;
         }
       }
@@ -295,7 +306,12 @@ class Subject {
   int height_ = 0;
   int base_width_ = 0;
   int base_height_ = 0;
-  std::vector<XRectangle> damage_;  // of the last measured input
+  std::vector<XRectangle> damage_;  // of the last measured input, in the window's coordinates
+  struct Offset {
+    Window window;
+    int x, y;  // of the tracked window in the subject's
+  };
+  std::vector<Offset> offsets_;
 };
 
 struct Figures {
