@@ -282,6 +282,46 @@ TEST_F(ConstExpr, SpanCoversTheWholeExpressionAndReaderStopsAfterIt) {
   EXPECT_EQ(source_.substr(Data().ErrorStart, Data().ErrorFinish - Data().ErrorStart), "3 + (4)");
 }
 
+// What the caller sees after an expression and the element that follows it:
+// read whole and then read on, or read from a first element the caller read
+// with the element after it handed back.
+struct ReadOn {
+  uint32_t value;
+  std::string span;
+  uint8_t next_type;
+  std::string next_marked;
+  uint32_t position_after_next;
+  bool operator==(const ReadOn&) const = default;
+};
+
+TEST_F(ConstExpr, ReadFromItsFirstElementAndHandingOnTheNextIsReadingWholeAndReadingOn) {
+  const char* texts[] = {"3 + (4) , 5", "  7\r",         "1 ? 2 ? 3 : 4 : 5 ,",
+                         "-(2 * 3) ]",  "!later << 2 )", "(1 + 2) * 3 <> 4 {c} , 9"};
+  for (const char* text : texts) {
+    source_ = text;
+    Data().Source = reinterpret_cast<const uint8_t*>(source_.c_str());
+    auto marked = [this] { return source_.substr(Data().ErrorStart, Data().ErrorFinish - Data().ErrorStart); };
+    ResetElement();
+    ReadOn whole;
+    whole.value = ResolveExp(exp_undefined_ok, true).value;
+    whole.span = marked();
+    whole.next_type = GetElement().type;
+    whole.next_marked = marked();
+    whole.position_after_next = ReaderPosition();
+
+    ResetElement();
+    const Element first = GetElement();
+    ElementAhead end;
+    ReadOn handed;
+    handed.value = ResolveExpFrom(&first, exp_undefined_ok, true, &end).value;
+    handed.span = marked();
+    handed.next_type = TakeAhead(end).type;
+    handed.next_marked = marked();
+    handed.position_after_next = ReaderPosition();
+    EXPECT_EQ(handed, whole) << text;
+  }
+}
+
 // Sixteen pending values are allowed, a seventeenth is not.
 std::string RightNested(int numbers) {
   std::string text, closing;
