@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "builder/errors.h"
@@ -92,7 +93,8 @@ StrippedText StripLinefeeds(uint8_t* text, size_t length);
 
 // Storage that a file is read into. Its start is aligned for the kernel's copy:
 // on some processors a read into memory 16 bytes past a 32-byte boundary takes
-// five times as long.
+// five times as long. Growing it leaves the new bytes unset, as the read is
+// about to fill them.
 template <typename T>
 struct ReadAlignedAllocator {
   using value_type = T;
@@ -102,6 +104,11 @@ struct ReadAlignedAllocator {
   ReadAlignedAllocator(const ReadAlignedAllocator<U>&) {}
   T* allocate(size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), kAlignment)); }
   void deallocate(T* p, size_t) { ::operator delete(p, kAlignment); }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    if constexpr (sizeof...(Args) == 0) ::new (static_cast<void*>(p)) U;
+    else ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
   template <typename U>
   bool operator==(const ReadAlignedAllocator<U>&) const {
     return true;
