@@ -262,7 +262,9 @@ void AssembleBlock() {
     const Element first = GetElement();
     if (first.type == type_block) return BackElement();
     if (first.end_of_source) return;
-    if (first.type != type_end) AssembleLine(first, start, doc_seen);
+    // A blank or comment line settles as it is: all it does is move the reader on.
+    if (first.type == type_end) AssembleSettling(false, start, doc_seen, [] {});
+    else AssembleLine(first, start, doc_seen);
   }
 }
 
