@@ -68,10 +68,17 @@ CompileOrchestration::CompileOrchestration(TextBuffer& buffer, ProgressSink& pro
     : buffer_(buffer), progress_(progress), reporter_(reporter), data_(*GetCompilerData()) {}
 
 void CompileOrchestration::SetDirectories(const std::string& top_file_name, const std::string& current_file_name,
-                                          const std::string& library_directory) {
+                                          std::optional<std::string> library_directory) {
   directories_[0] = top_file_name.empty() ? "<none>" : DirectoryOf(top_file_name);
   directories_[1] = DirectoryOf(current_file_name);
-  directories_[2] = WithDelimiter(library_directory);
+  directories_[2] = library_directory ? WithDelimiter(*library_directory) : "";
+}
+
+// Finding the executable costs more than most compiles' whole search.
+const std::string& CompileOrchestration::Directory(SearchFrom level) const {
+  std::string& directory = directories_[static_cast<int>(level) - 1];
+  if (level == SearchFrom::library && directory.empty()) directory = ExecutableDirectory();
+  return directory;
 }
 
 void CompileOrchestration::CompileTree(std::string root_file, SearchFrom start, bool dat_only,

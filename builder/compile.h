@@ -115,9 +115,10 @@ class CompileOrchestration {
 
   void SetCompiledFileSink(CompiledFileSink* sink) { compiled_file_sink_ = sink; }
 
-  // top_file_name may be empty (no top file).
+  // top_file_name may be empty (no top file). Without a library directory it is
+  // the directory of the running executable, looked up when a search first needs it.
   void SetDirectories(const std::string& top_file_name, const std::string& current_file_name,
-                      const std::string& library_directory = ExecutableDirectory());
+                      std::optional<std::string> library_directory = std::nullopt);
   // Compiles root_file and all its sub-objects, searching them from start on.
   // No output overwrites a source of the compile; further_outputs, which the caller
   // writes afterwards, are checked with the root's own outputs before anything is
@@ -155,7 +156,7 @@ class CompileOrchestration {
   void RefuseOverwritingSources(const std::vector<std::string>& outputs);
   static bool SameNames(const std::vector<SubObject>& a, const std::vector<SubObject>& b);
   std::optional<std::string> FindIn(SearchFrom level, const std::string& name) const;
-  const std::string& Directory(SearchFrom level) const { return directories_[static_cast<int>(level) - 1]; }
+  const std::string& Directory(SearchFrom level) const;
   std::string FindForLoading(const std::string& name, SearchFrom search_mode) const;
   uint32_t LoadFileAt(const std::string& path, uint8_t* area, uint32_t total, const char* limit_message);
   void LoadObjFiles(const std::vector<SubObject>& sub_objects, const std::vector<std::optional<std::string>>& compiled,
@@ -169,8 +170,9 @@ class CompileOrchestration {
   ProgressSink& progress_;
   ErrorReporter& reporter_;
   CompilerData& data_;
-  // Indexed by SearchFrom - 1: the top, current and library file directories.
-  std::array<std::string, 3> directories_;
+  // Indexed by SearchFrom - 1: the top, current and library file directories;
+  // the last stays empty until it is looked up.
+  mutable std::array<std::string, 3> directories_;
   std::string compile_root_file_;
   int nesting_depth_ = 0;
   // Every source file loaded by the compile under way.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -63,7 +64,7 @@ struct Options {
   sim::RunSettings run_settings;
   std::string vcd_file;
   int port = 1;
-  std::string library_directory = builder::ExecutableDirectory();
+  std::optional<std::string> library_directory;  // -L; else the directory of vornc
   std::string file;
 };
 
