@@ -304,10 +304,12 @@ void QtCanvas::TextRect(const ide::Rect& clip, int x, int y, std::string_view te
   Damage(rect);
 }
 
-// A line may run across the ring's seam at a slant: the ring is laid out first.
+// A line may run across the ring's seam at a slant: the ring is laid out first. The
+// frame's lines run beside the scrolled area.
 void QtCanvas::Line(ide::SystemColor color, ide::Point from, ide::Point to) {
-  const QRect rect = QRect(QPoint(from.x, from.y), QPoint(to.x, to.y)).normalized().adjusted(-1, -1, 1, 1);
-  if (rect.intersects(ring_.area)) UnturnRing();
+  const QRect line = QRect(QPoint(from.x, from.y), QPoint(to.x, to.y)).normalized();
+  if (line.intersects(ring_.area)) UnturnRing();
+  const QRect rect = line.adjusted(-1, -1, 1, 1);
   QPainter& painter = Painter();
   painter.setClipping(false);
   painter.setPen(Color(color));
@@ -318,12 +320,15 @@ void QtCanvas::Line(ide::SystemColor color, ide::Point from, ide::Point to) {
 void QtCanvas::InvertLine(int x, int y1, int y2) {
   if (y2 <= y1) return;
   const QRect rect(x, y1, 1, y2 - y1);
+  // Inverted in place, as a painter inverts by white; starting one costs more than this.
+  if (!image_.isDetached()) painter_.reset();
+  BeforeDrawing();
   ForEachPiece(rect, [&](const QRect& piece, int shift) {
-    QPainter& painter = Painter();
-    painter.setClipping(false);
-    painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-    painter.fillRect(piece.translated(0, shift), Qt::white);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    const QRect pixels = ScreenPixels(piece.translated(0, shift)) & image_.rect();
+    for (int line = pixels.top(); line <= pixels.bottom(); ++line) {
+      QRgb* pixel = reinterpret_cast<QRgb*>(image_.scanLine(line)) + pixels.left();
+      for (int i = 0; i < pixels.width(); ++i) pixel[i] ^= 0x00FFFFFF;
+    }
   });
   Damage(rect);
 }
