@@ -31,7 +31,8 @@ class QtCanvas : public ide::Canvas {
   // The target must then be a native window that paints on the screen, with no
   // paint engine of its own.
   bool PaintsOnScreen() const { return surface_ != nullptr; }
-  // Shows the region of the target (its logical pixels), in its paint event.
+  // Shows the region of the target (its logical pixels), in its paint event; on X,
+  // where paint events come only for what the server lost, the whole target.
   void Paint(const QRegion& region);
   // Puts what was drawn on the screen now rather than after the event being handled.
   void Show();
