@@ -60,7 +60,13 @@ void QtCanvas::Resize(QSize size) {
   painter_.reset();
   qreal ratio = target_.devicePixelRatioF();
   const QSize pixels = size.expandedTo(QSize(1, 1)) * ratio;
-  image_ = surface_ ? surface_->NewImage(pixels) : QImage(pixels, QImage::Format_RGB32);
+  if (surface_) image_ = surface_->NewImage(pixels);
+  if (surface_ && image_.isNull()) {
+    // The server takes no more shared memory: the window is painted through Qt from now on.
+    surface_.reset();
+    target_.setAttribute(Qt::WA_PaintOnScreen, false);
+  }
+  if (!surface_) image_ = QImage(pixels, QImage::Format_RGB32);
   image_.setDevicePixelRatio(ratio);
   image_.fill(QApplication::palette().color(QPalette::Window));
   ring_ = Ring();

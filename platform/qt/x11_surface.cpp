@@ -118,10 +118,7 @@ QImage X11Surface::NewImage(QSize pixels) {
   const size_t bytes = static_cast<size_t>(pixels.width()) * pixels.height() * kBytesPerPixel;
   const uint32_t segment = xcb_generate_id(connection_);
   Mapping* mapping = Share(connection_, segment, bytes);
-  if (!mapping) {
-    qWarning("vorn: the X server takes no more shared memory for the editor");
-    return QImage(pixels, QImage::Format_RGB32);
-  }
+  if (!mapping) return QImage();
   segment_ = segment;
   image_size_ = pixels;
   return QImage(static_cast<uchar*>(mapping->address), pixels.width(), pixels.height(), pixels.width() * kBytesPerPixel,

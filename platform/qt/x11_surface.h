@@ -26,6 +26,7 @@ class X11Surface : public QAbstractNativeEventFilter {
   ~X11Surface() override;
 
   // A blank image of the screen's pixels that Put reads; the one before is read no more.
+  // A null image when the server takes no more shared memory.
   QImage NewImage(QSize pixels);
   // The image may be drawn on again once the server has read what Put gave it.
   void WaitForServer();
