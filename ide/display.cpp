@@ -27,34 +27,6 @@ constexpr AttributeColors kAttributeColors[] = {
 
 uint16_t Cell(uint8_t c, uint16_t attribute) { return static_cast<uint16_t>(c | attribute << 8); }
 
-// Where GoHome from p would stop: after the last carriage return before p, or 0.
-// Searched a piece of the gap buffer at a time: the view's lines are looked through
-// at every step of a scroll.
-uint32_t LineStart(const GapBuffer& text, uint32_t p) {
-  const uint8_t* storage = text.Storage();
-  const uint32_t gap_start = text.GapStart(), gap = text.Capacity() - text.Length();
-  if (p > gap_start) {
-    const void* cr = memrchr(storage + gap_start + gap, kCr, p - gap_start);
-    if (cr) return static_cast<uint32_t>(static_cast<const uint8_t*>(cr) - storage - gap) + 1;
-    p = gap_start;
-  }
-  const void* cr = memrchr(storage, kCr, p);
-  return cr ? static_cast<uint32_t>(static_cast<const uint8_t*>(cr) - storage) + 1 : 0;
-}
-
-// Where GoEnd from p would stop: at the next carriage return from p, or the end.
-uint32_t LineEnd(const GapBuffer& text, uint32_t p) {
-  const uint8_t* storage = text.Storage();
-  const uint32_t gap_start = text.GapStart(), gap = text.Capacity() - text.Length(), length = text.Length();
-  if (p < gap_start) {
-    const void* cr = std::memchr(storage + p, kCr, gap_start - p);
-    if (cr) return static_cast<uint32_t>(static_cast<const uint8_t*>(cr) - storage);
-    p = gap_start;
-  }
-  const void* cr = std::memchr(storage + p + gap, kCr, length - p);
-  return cr ? static_cast<uint32_t>(static_cast<const uint8_t*>(cr) - storage - gap) : length;
-}
-
 }  // namespace
 
 void TEditorForm::FormResize(int width, int height) {
@@ -111,19 +83,19 @@ void TEditorForm::ShowCursor() {
 
 // Brings the cursor's line into the rows and its column into the columns.
 void TEditorForm::ScrollToCursor() {
-  const uint32_t line_start = LineStart(text, cursor);
+  const uint32_t line_start = LineStartFrom(cursor);
   if (first_line > line_start) {
     first_line = line_start;
   } else {
     // GoUp from the cursor's line, as many times as the rows above it.
     uint32_t p = line_start;
-    for (int i = 0; i < visible_rows - 1 && p > 0; ++i) p = LineStart(text, p - 1);
+    for (int i = 0; i < visible_rows - 1 && p > 0; ++i) p = LineStartFrom(p - 1);
     first_line = std::max(first_line, p);
   }
   uint32_t p = first_line;
   for (int row = 0; row < visible_rows; ++row) {
     cursor_row = row;
-    p = LineEnd(text, p);
+    p = LineEndFrom(p);
     if (p >= cursor || p >= text.Length()) break;
     ++p;
   }

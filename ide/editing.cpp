@@ -41,18 +41,19 @@ bool TEditorForm::GoRight() {
   return true;
 }
 
-bool TEditorForm::GoHome() {
-  do {
-    if (!GoLeft()) return false;
-  } while (EditRead() != kCr);
-  GoRight();
-  return true;
+uint32_t TEditorForm::LineStartFrom(uint32_t p) const {
+  const std::optional<uint32_t> cr = text.FindBefore(p, kCr);
+  return cr ? *cr + 1 : 0;
 }
 
-void TEditorForm::GoEnd() {
-  while (EditRead() != kCr && GoRight()) {
-  }
+// False when no CR stands before the cursor.
+bool TEditorForm::GoHome() {
+  const bool after_cr = text.FindBefore(cursor, kCr).has_value();
+  cursor = LineStartFrom(cursor);
+  return after_cr;
 }
+
+void TEditorForm::GoEnd() { cursor = LineEndFrom(cursor); }
 
 void TEditorForm::GoUp() {
   GoHome();

@@ -65,6 +65,10 @@ class TEditorForm : public builder::TextBuffer, public builder::ErrorReporter {
   bool GoRight();
   bool GoHome();
   void GoEnd();
+  // Where GoHome and GoEnd from p stop: after the last CR before p (or 0), and at
+  // the next CR from p (or the end).
+  uint32_t LineStartFrom(uint32_t p) const;
+  uint32_t LineEndFrom(uint32_t p) const { return text.FindFrom(p, kCr); }
   void GoUp();
   void GoDown();
   void SetMark();

@@ -47,6 +47,28 @@ std::string GapBuffer::Slice(uint32_t start, uint32_t end) const {
   return slice;
 }
 
+// Searched a piece at a time, on each side of the gap.
+std::optional<uint32_t> GapBuffer::FindBefore(uint32_t p, uint8_t b) const {
+  if (p > gap_start_) {
+    const void* found = memrchr(buffer_ + gap_start_ + GapSize(), b, p - gap_start_);
+    if (found) return static_cast<uint32_t>(static_cast<const uint8_t*>(found) - buffer_ - GapSize());
+    p = gap_start_;
+  }
+  const void* found = memrchr(buffer_, b, p);
+  if (!found) return std::nullopt;
+  return static_cast<uint32_t>(static_cast<const uint8_t*>(found) - buffer_);
+}
+
+uint32_t GapBuffer::FindFrom(uint32_t p, uint8_t b) const {
+  if (p < gap_start_) {
+    const void* found = std::memchr(buffer_ + p, b, gap_start_ - p);
+    if (found) return static_cast<uint32_t>(static_cast<const uint8_t*>(found) - buffer_);
+    p = gap_start_;
+  }
+  const void* found = std::memchr(buffer_ + p + GapSize(), b, text_length_ - p);
+  return found ? static_cast<uint32_t>(static_cast<const uint8_t*>(found) - buffer_ - GapSize()) : text_length_;
+}
+
 void GapBuffer::Delete(uint32_t start, uint32_t end) {
   MoveGap(start);
   text_length_ -= end - start;

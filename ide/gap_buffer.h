@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,10 @@ class GapBuffer {
   void Delete(uint32_t start, uint32_t end);
   // The characters start..end-1.
   std::string Slice(uint32_t start, uint32_t end) const;
+  // The position of the last b before p, or nothing.
+  std::optional<uint32_t> FindBefore(uint32_t p, uint8_t b) const;
+  // The position of the first b at or after p, or the length when there is none.
+  uint32_t FindFrom(uint32_t p, uint8_t b) const;
   // Puts the gap at the end, so the text lies in one piece from index 0.
   const uint8_t* Contiguous() {
     MoveGap(text_length_);

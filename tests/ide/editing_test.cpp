@@ -24,6 +24,28 @@ TEST(GapBuffer, KeepsTheTextWhereverTheGapMovesAndDropsWhenFull) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer.Contiguous()), 8), "YazzzzXb");
 }
 
+// The searches look at each side of the gap: wherever it stands, they find what
+// a walk over the text finds.
+TEST(GapBuffer, FindsABytesNeighboursWhereverTheGapStands) {
+  const std::string text = "\rab\rc\r\rd";
+  const uint32_t length = static_cast<uint32_t>(text.size());
+  for (uint32_t gap = 0; gap <= length; ++gap) {
+    std::vector<uint8_t> storage(length + 4 + ide::kSpareBytes, 0);
+    ide::GapBuffer buffer;
+    buffer.Attach(storage.data(), length + 4, 0);
+    buffer.Insert(0, text);
+    buffer.MoveGap(gap);
+    for (uint32_t p = 0; p <= length; ++p) {
+      const size_t before = p == 0 ? std::string::npos : text.rfind('\r', p - 1);
+      const size_t from = text.find('\r', p);
+      EXPECT_EQ(buffer.FindBefore(p, '\r'),
+                before == std::string::npos ? std::nullopt : std::optional<uint32_t>(before))
+          << "gap " << gap << ", p " << p;
+      EXPECT_EQ(buffer.FindFrom(p, '\r'), from == std::string::npos ? length : from) << "gap " << gap << ", p " << p;
+    }
+  }
+}
+
 TEST_F(EditorTest, ReadingAtTheEndGivesZeroNeverAStaleCharacter) {
   SetText("abc", 3);
   Key(ide::key_back);
