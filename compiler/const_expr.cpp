@@ -437,7 +437,9 @@ void ParseLevel(uint32_t level, const Element* first, ElementAhead* end) {
   }
 }
 
-ExpResult Resolve(const Element* first, uint8_t flags, bool integer_only, ElementAhead* end) {
+}  // namespace
+
+ExpResult ResolveExpFrom(const Element* first, uint8_t flags, bool integer_only, ElementAhead* end) {
   ExprState& x = Expr();
   x.exp_flags = flags & (exp_undefined_ok | exp_asm_context);
   x.exp_mode = integer_only ? ExpMode::integer : ExpMode::none;
@@ -451,13 +453,7 @@ ExpResult Resolve(const Element* first, uint8_t flags, bool integer_only, Elemen
   return {Pop(), x.exp_mode == ExpMode::floating};
 }
 
-}  // namespace
-
-ExpResult ResolveExp(uint8_t flags, bool integer_only) { return Resolve(nullptr, flags, integer_only, nullptr); }
-
-ExpResult ResolveExpFrom(const Element* first, uint8_t flags, bool integer_only, ElementAhead* end) {
-  return Resolve(first, flags, integer_only, end);
-}
+ExpResult ResolveExp(uint8_t flags, bool integer_only) { return ResolveExpFrom(nullptr, flags, integer_only); }
 
 Element TakeAhead(const ElementAhead& ahead) {
   MarkSpan({ahead.start, ahead.finish});
