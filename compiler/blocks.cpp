@@ -9,7 +9,7 @@
 #include "compiler/elements.h"
 #include "compiler/error.h"
 #include "compiler/messages.h"
-#include "compiler/methods.h"
+#include "compiler/lumo/methods.h"
 #include "compiler/object.h"
 #include "compiler/state.h"
 #include "compiler/symbols.h"

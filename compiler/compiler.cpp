@@ -2,7 +2,7 @@
 #include "compiler/compiler.h"
 
 #include "compiler/error.h"
-#include "compiler/source_index.h"
+#include "compiler/cache/source_index.h"
 #include "compiler/state.h"
 
 namespace compiler {

@@ -14,7 +14,7 @@
 #include "compiler/listing.h"
 #include "compiler/messages.h"
 #include "compiler/operators.h"
-#include "compiler/source_index.h"
+#include "compiler/cache/source_index.h"
 #include "compiler/state.h"
 #include "compiler/symbol_values.h"
 #include "compiler/symbols.h"

@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <optional>
 
-#include "compiler/caches.h"
+#include "compiler/cache/caches.h"
 #include "compiler/error.h"
 #include "compiler/messages.h"
 #include "compiler/state.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "compiler/compiler.h"
-#include "compiler/symbol_index.h"
+#include "compiler/cache/symbol_index.h"
 
 namespace compiler {
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Prints one hash over everything vornc writes and says for the examples, the test
 # fixtures and the compile fuzz corpus, each compiled as a program and assembly-only
-# with --list --bin: a change that must keep the outputs byte-identical keeps it.
+# with --list --bin and the library files of lib/: a change that must keep the outputs byte-identical keeps it.
 #
 #   scripts/output-hash.sh [VORNC]      (default out/bin/vornc)
 #   VORN_HASH_KEEP=DIR keeps the per-case manifest in DIR/manifest for a diff.
@@ -11,7 +11,7 @@ vornc=$(realpath "${1:-$root/out/bin/vornc}")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-cp -r "$root/examples" "$root/tests/fixtures" "$work/"
+cp -r "$root/examples" "$root/tests/fixtures" "$root/lib" "$work/"
 mkdir "$work/corpus"
 for file in "$root"/fuzz/corpus/compile/*; do cp "$file" "$work/corpus/$(basename "$file").lumo"; done
 find "$work" \( -name '*.obj' -o -name '*.TXT' -o -name '*.lst' -o -name '*.BIN' \) -delete
@@ -21,7 +21,7 @@ manifest=$work/manifest
 : >"$manifest"
 while IFS= read -r source; do
   for mode in program --dat-only; do
-    flags=(--list --bin)
+    flags=(--list --bin -L lib)
     [ "$mode" = --dat-only ] && flags+=(--dat-only)
     set +e
     said=$("$vornc" "${flags[@]}" "$source" 2>&1)

@@ -1,14 +1,14 @@
 // Operand encodings and variable access: the constant-push forms, packed
 // numbers, relative branches, and the two-step scan and emission of variables.
-#include "compiler/operands.h"
+#include "compiler/lumo/operands.h"
 
 #include "compiler/bytecode.h"
 #include "compiler/error.h"
-#include "compiler/expressions.h"
+#include "compiler/lumo/expressions.h"
 #include "compiler/messages.h"
 #include "compiler/object.h"
 #include "compiler/state.h"
-#include "compiler/statements.h"
+#include "compiler/lumo/statements.h"
 #include "compiler/types.h"
 
 namespace compiler {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "compiler/caches.h"
+#include "compiler/cache/caches.h"
 #include "compiler/messages.h"
 #include "tests/compiler/method_code.h"
 #include "tests/compiler/test_support.h"

@@ -1,14 +1,14 @@
 // The settled-block cache: entries by the place their routine starts reading,
 // their bytes in one arena.
-#include "compiler/settled_blocks.h"
+#include "compiler/cache/settled_blocks.h"
 
 #include <array>
 #include <cstring>
 
-#include "compiler/caches.h"
+#include "compiler/cache/caches.h"
 #include "compiler/compiler.h"
-#include "compiler/expressions.h"
-#include "compiler/operands.h"
+#include "compiler/lumo/expressions.h"
+#include "compiler/lumo/operands.h"
 #include "compiler/state.h"
 
 namespace compiler {

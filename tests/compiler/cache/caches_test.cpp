@@ -1,7 +1,7 @@
 // The speed caches stand in for work without changing its result: generated
 // programs compile to the same bytes, listing, documentation and errors with
 // each cache off as with all of them on.
-#include "compiler/caches.h"
+#include "compiler/cache/caches.h"
 
 #include <gtest/gtest.h>
 

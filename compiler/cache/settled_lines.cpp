@@ -1,10 +1,10 @@
 // The settled-line cache: the first sweep's lines in source order, stepped
 // over by the second.
-#include "compiler/settled_lines.h"
+#include "compiler/cache/settled_lines.h"
 
 #include <limits>
 
-#include "compiler/caches.h"
+#include "compiler/cache/caches.h"
 #include "compiler/compiler.h"
 #include "compiler/state.h"
 

@@ -1,10 +1,10 @@
 // The passed-over expression cache: records by the place their expression
 // starts, their bytes in one arena.
-#include "compiler/passed_over.h"
+#include "compiler/cache/passed_over.h"
 
 #include <cstring>
 
-#include "compiler/caches.h"
+#include "compiler/cache/caches.h"
 #include "compiler/compiler.h"
 #include "compiler/object.h"
 #include "compiler/state.h"

@@ -1,9 +1,9 @@
 // The source index, filled in by the reads that extend the first one.
-#include "compiler/source_index.h"
+#include "compiler/cache/source_index.h"
 
 #include <algorithm>
 
-#include "compiler/caches.h"
+#include "compiler/cache/caches.h"
 #include "compiler/compiler.h"
 #include "compiler/state.h"
 #include "compiler/types.h"

@@ -17,7 +17,7 @@
 #include <array>
 #include <cstdint>
 
-#include "compiler/caches.h"
+#include "compiler/cache/caches.h"
 #include "compiler/element.h"
 
 namespace compiler {

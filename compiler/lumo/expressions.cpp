@@ -1,6 +1,6 @@
 // The expression compiler: precedence climbing over levels 0 (terms) to 12
 // (the conditional), emitting each operator after its operands.
-#include "compiler/expressions.h"
+#include "compiler/lumo/expressions.h"
 
 #include <algorithm>
 
@@ -9,11 +9,11 @@
 #include "compiler/error.h"
 #include "compiler/messages.h"
 #include "compiler/object.h"
-#include "compiler/operands.h"
+#include "compiler/lumo/operands.h"
 #include "compiler/operators.h"
-#include "compiler/passed_over.h"
+#include "compiler/cache/passed_over.h"
 #include "compiler/state.h"
-#include "compiler/statements.h"
+#include "compiler/lumo/statements.h"
 #include "compiler/symbol_values.h"
 #include "compiler/symbols.h"
 #include "compiler/types.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "compiler/elements.h"
-#include "compiler/settled_blocks.h"
+#include "compiler/cache/settled_blocks.h"
 
 namespace compiler {
 

@@ -1,13 +1,13 @@
 // The instruction encoder. An instruction row gives the opcode, the allowed
 // effects and the operand class; one small encoder per class reads the
 // operands into the long being built.
-#include "compiler/instructions.h"
+#include "compiler/asm/instructions.h"
 
 #include <array>
 #include <optional>
 
 #include "compiler/const_expr.h"
-#include "compiler/dat.h"
+#include "compiler/asm/dat.h"
 #include "compiler/error.h"
 #include "compiler/messages.h"
 #include "compiler/operators.h"

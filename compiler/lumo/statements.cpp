@@ -1,18 +1,18 @@
 // The statement compiler: walks a method body by columns, lays out IF, CASE
 // and REPEAT with their branches, and settles every block until its size
 // stops changing.
-#include "compiler/statements.h"
+#include "compiler/lumo/statements.h"
 
 #include "compiler/bytecode.h"
 #include "compiler/compiler.h"
 #include "compiler/elements.h"
 #include "compiler/error.h"
-#include "compiler/expressions.h"
+#include "compiler/lumo/expressions.h"
 #include "compiler/messages.h"
 #include "compiler/object.h"
-#include "compiler/operands.h"
-#include "compiler/passed_over.h"
-#include "compiler/settled_blocks.h"
+#include "compiler/lumo/operands.h"
+#include "compiler/cache/passed_over.h"
+#include "compiler/cache/settled_blocks.h"
 #include "compiler/state.h"
 #include "compiler/types.h"
 

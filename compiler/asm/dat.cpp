@@ -1,7 +1,7 @@
 // DAT block assembly: two sweeps over every DAT block. The first defines the
 // labels and tolerates forward references; the second lays out the same bytes
 // at the same addresses with every value resolved.
-#include "compiler/dat.h"
+#include "compiler/asm/dat.h"
 
 #include <cstring>
 
@@ -9,10 +9,10 @@
 #include "compiler/const_expr.h"
 #include "compiler/elements.h"
 #include "compiler/error.h"
-#include "compiler/instructions.h"
+#include "compiler/asm/instructions.h"
 #include "compiler/messages.h"
 #include "compiler/object.h"
-#include "compiler/settled_lines.h"
+#include "compiler/cache/settled_lines.h"
 #include "compiler/state.h"
 #include "compiler/symbols.h"
 #include "compiler/types.h"

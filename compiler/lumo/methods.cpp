@@ -1,5 +1,5 @@
 // PUB and PRI methods: the pass-1 header scan and the pass-2 method compile.
-#include "compiler/methods.h"
+#include "compiler/lumo/methods.h"
 
 #include "compiler/const_expr.h"
 #include "compiler/elements.h"
@@ -7,7 +7,7 @@
 #include "compiler/messages.h"
 #include "compiler/object.h"
 #include "compiler/state.h"
-#include "compiler/statements.h"
+#include "compiler/lumo/statements.h"
 #include "compiler/symbols.h"
 #include "compiler/types.h"
 

@@ -1,5 +1,5 @@
 // The symbol hash index over the table's entries.
-#include "compiler/symbol_index.h"
+#include "compiler/cache/symbol_index.h"
 
 #include "compiler/state.h"
 
