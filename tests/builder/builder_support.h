@@ -17,35 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/temp_dir.h"
+
 namespace builder_support {
 
 namespace fs = std::filesystem;
 
-// A fresh directory, removed with everything in it.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "vorn-build-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  // The path of name inside the directory; subdirectories are created on the way.
-  std::string operator/(const std::string& name) const {
-    fs::path full = fs::path(path_) / name;
-    fs::create_directories(full.parent_path());
-    return full.string();
-  }
-  std::string Dir() const { return path_ + "/"; }
-
- private:
-  std::string path_;
-};
+using test_temp::TempDir;
 
 // Sources in tests use "\n"; on disk lines end with CR LF.
 inline std::string OnDisk(const std::string& text) {

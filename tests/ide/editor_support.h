@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ide/editor_form.h"
+#include "tests/temp_dir.h"
 
 namespace editor_test {
 
@@ -182,14 +183,7 @@ inline int ClientHeight(int rows) { return rows * kCharHeight + 3 + 2 + ide::kSt
 
 class EditorTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    form.FormResize(ClientWidth(10), ClientHeight(5));
-    temp = std::filesystem::temp_directory_path() /
-           ("vorn_ide_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::remove_all(temp);
-    std::filesystem::create_directories(temp);
-  }
-  void TearDown() override { std::filesystem::remove_all(temp); }
+  void SetUp() override { form.FormResize(ClientWidth(10), ClientHeight(5)); }
 
   // The editor holds text (\n for line ends) with the cursor at position at.
   void SetText(const std::string& text, uint32_t at = 0) {
@@ -228,7 +222,8 @@ class EditorTest : public ::testing::Test {
   RecordingCanvas canvas;
   ScriptedPlatform platform;
   ide::TEditorForm form{canvas, platform};
-  std::filesystem::path temp;
+  test_temp::TempDir temp_dir;
+  std::filesystem::path temp = temp_dir.path();
 };
 
 // Asserts that the editor's own repaint leaves the screen, caret aside, as painting

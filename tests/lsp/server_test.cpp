@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "tests/lsp/lsp_support.h"
+#include "tests/temp_dir.h"
 
 namespace {
 
@@ -24,21 +25,17 @@ std::string ReadText(const fs::path& path) {
 class ServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("vorn-lsp-test-" + std::to_string(getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
     for (const fs::path& source :
          {fs::path(SOURCE_DIR "/examples/blinker"), fs::path(SOURCE_DIR "/tests/fixtures/lsp")})
       fs::copy(source, dir_, fs::copy_options::recursive);
     session_.Initialize(SOURCE_DIR "/lib");
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   std::string Uri(const std::string& name) const { return lsp::PathToUri((dir_ / name).string()); }
   void OpenFile(const std::string& name) { session_.Open(Uri(name), ReadText(dir_ / name)); }
 
-  fs::path dir_;
+  test_temp::TempDir temp_dir_;
+  fs::path dir_ = temp_dir_.path();
   Session session_;
 };
 

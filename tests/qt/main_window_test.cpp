@@ -14,6 +14,8 @@
 #include <iostream>
 #include <iterator>
 
+#include "tests/temp_dir.h"
+
 namespace {
 
 std::string ReadFile(const std::filesystem::path& path) {
@@ -32,11 +34,7 @@ int CountPixels(const QImage& image, QRect rect, QColor color) {
 
 class WindowTest : public ::testing::Test {
  protected:
-  // Each test has a folder of its own: ctest runs them side by side.
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vorn-qt-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    directory = pattern;
     source = directory / "Hello.lumo";
     std::ofstream(source, std::ios::binary) << "PUB main\r\n";
     window.show();
@@ -45,11 +43,8 @@ class WindowTest : public ::testing::Test {
     editor().setFocus();
   }
 
-  // The screenshot test keeps its folder, so that the picture can be looked at.
-  void TearDown() override {
-    std::filesystem::remove(source);
-    if (!keep_directory) std::filesystem::remove_all(directory);
-  }
+  // The screenshot test keeps its folder: it then holds only the picture.
+  void TearDown() override { std::filesystem::remove(source); }
 
   QWidget& editor() { return window.Editor(); }
   const QImage& image() { return window.Editor().Canvas().Image(); }
@@ -59,9 +54,9 @@ class WindowTest : public ::testing::Test {
     return QRect(form.text_area.left, top, form.text_area.right - form.text_area.left, form.char_height);
   }
 
-  std::filesystem::path directory;
+  test_temp::TempDir folder;
+  std::filesystem::path directory = folder.path();
   std::filesystem::path source;
-  bool keep_directory = false;
   vorn_qt::MainWindow window;
 };
 
@@ -97,7 +92,7 @@ TEST_F(WindowTest, AScreenshotShowsTheSelectionAndTheCaret) {
   EXPECT_GT(CountPixels(image(), caret_cell, inverted_highlight), 0);
   std::filesystem::path shot = directory / "screenshot.png";
   ASSERT_TRUE(window.grab().save(QString::fromStdString(shot.string())));
-  keep_directory = true;
+  folder.Keep();
   std::cout << "screenshot: " << shot.string() << "\n";
 }
 

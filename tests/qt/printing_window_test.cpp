@@ -24,6 +24,7 @@
 #include <sstream>
 
 #include "platform/qt/main_window.h"
+#include "tests/temp_dir.h"
 
 namespace {
 
@@ -79,19 +80,13 @@ int PdfRules(const std::filesystem::path& pdf, const std::filesystem::path& pict
 class PrintingWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vorn-print-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    directory = pattern;
     pdf = directory / "Lines.pdf";
     window.show();
     window.Start({});
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     connect_timer();
   }
-  void TearDown() override {
-    EXPECT_TRUE(answers.empty()) << answers.size() << " dialogs did not come";
-    if (!keep_directory) std::filesystem::remove_all(directory);
-  }
+  void TearDown() override { EXPECT_TRUE(answers.empty()) << answers.size() << " dialogs did not come"; }
 
   // Each modal window that comes up gets the next answer.
   void connect_timer() {
@@ -145,9 +140,9 @@ class PrintingWindowTest : public ::testing::Test {
     });
   }
 
-  std::filesystem::path directory;
+  test_temp::TempDir folder;
+  std::filesystem::path directory = folder.path();
   std::filesystem::path pdf;
-  bool keep_directory = false;
   vorn_qt::MainWindow window;
   QTimer poll;
   QPointer<QWidget> answered;  // a dialog on the stack is gone when it closes
@@ -174,7 +169,7 @@ TEST_F(PrintingWindowTest, PrintsAllLinesOnThePagesTheDialogPromised) {
   EXPECT_EQ(std::filesystem::status(pdf).permissions(), static_cast<std::filesystem::perms>(0666 & ~mask));
   std::filesystem::path picture = directory / "page";
   Shell("pdftoppm -r 60 -png -f 1 -l 1 -singlefile '" + pdf.string() + "' '" + picture.string() + "'");
-  keep_directory = true;
+  folder.Keep();
   std::cout << "printed page: " << picture.string() << ".png\n";
 }
 
