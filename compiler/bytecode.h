@@ -1,6 +1,7 @@
 // The interpreter's bytecodes, each once and in byte order, and the
 // sub-operation bytes that follow a modify access. Where a comment gives an
-// addend, the name stands for the first byte of a family.
+// addend, the name stands for the first byte of a family; operand_formats.h
+// says how the operands are laid out.
 #pragma once
 
 #include <cstdint>
@@ -174,9 +175,7 @@ enum : uint8_t {
   sub_post_decrement_value = 0x20,
 };
 
-// An operator or built-in applied in place; an assignment form adds one of
-// the two below.
-constexpr uint8_t InPlace(uint8_t bytecode) { return static_cast<uint8_t>(bytecode * 4); }
-enum : uint8_t { sub_operator_statement = 1, sub_operator_value = 3 };
-
 }  // namespace compiler
+
+// How the operands after these bytecodes are laid out.
+#include "compiler/operand_formats.h"

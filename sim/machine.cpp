@@ -31,14 +31,9 @@ constexpr uint32_t kRandomTaps = 0x80200003;
 
 enum Space : uint8_t { space_reg, space_aux, space_loc, space_hub };
 
-constexpr uint8_t kSubInPlace = 0;  // an operator or built-in applied in place
-
 bool IsUnaryOperator(uint8_t op) {
   return op == bc_not || op == bc_bit_not || op == bc_negate || op == bc_abs || op == bc_decode || op == bc_encode;
 }
-
-constexpr uint8_t kLocalWrite = bc_local_read + 8;  // the locals below 8: read, write, modify
-constexpr uint8_t kLocalModify = bc_local_read + 16;
 
 int32_t Signed(uint32_t v) { return static_cast<int32_t>(v); }
 
@@ -264,26 +259,21 @@ class Machine {
     return (*hub_)[pc_++];
   }
 
-  // 7 bits a byte, least significant first, at most three bytes.
   uint32_t FetchPacked() {
-    uint32_t value = 0;
-    for (uint32_t shift = 0; shift < 21; shift += 7) {
-      uint8_t b = Fetch();
-      value |= static_cast<uint32_t>(b & 0x7F) << shift;
-      if (!(b & 0x80)) break;
-    }
-    return value;
+    return ReadPacked([this] { return Fetch(); });
   }
 
-  // Relative operands count from their own end.
-  uint32_t ForwardTarget() {
+  // The target of the branch `opcode`, whose operand comes next.
+  uint32_t FetchBranch(uint8_t opcode) {
     uint32_t distance = FetchPacked();
-    return pc_ + distance;
+    return BranchTarget(pc_, distance, BranchesBack(opcode));
   }
 
-  uint32_t BackwardTarget() {
-    uint32_t distance = FetchPacked();
-    return pc_ - distance;
+  // The big-endian operand of a constant push.
+  uint32_t FetchConstant(uint8_t opcode) {
+    uint32_t operand = 0;
+    for (uint32_t i = ConstantOperandBytes(opcode); i > 0; --i) operand = operand << 8 | Fetch();
+    return ConstantValue(opcode, operand);
   }
 
   void Push(uint32_t value) {
@@ -464,9 +454,9 @@ class Machine {
       default:
         break;
     }
-    uint8_t op = sub >> 2;
-    switch (sub & 3) {
-      case kSubInPlace:
+    uint8_t op = InPlaceOperator(sub);
+    switch (InPlaceForm(sub)) {
+      case sub_in_place:
         if (op == bc_sqrt) return Write(t, IntegerSqrt(old));
         if (op == bc_rndf) return Write(t, RandomForward(old));
         if (op == bc_rndr) return Write(t, RandomReverse(old));
@@ -799,24 +789,22 @@ class Machine {
 
   // A packed operand at p, as FetchPacked reads it; p ends after it.
   bool PackedAt(uint32_t& p, uint32_t& value) const {
-    value = 0;
-    for (uint32_t shift = 0; shift < 21; shift += 7) {
-      uint8_t b;
-      if (!CodeByte(p++, b)) return false;
-      value |= static_cast<uint32_t>(b & 0x7F) << shift;
-      if (!(b & 0x80)) break;
-    }
-    return true;
+    bool whole = true;
+    value = ReadPacked([&] {
+      uint8_t b = 0;
+      whole = whole && CodeByte(p++, b);
+      return b;
+    });
+    return whole;
   }
 
   // A branch at `at`: its target, counted from its operand's end.
   bool BranchAt(uint32_t at, uint32_t& next, uint32_t& target) const {
-    uint8_t op;
+    uint8_t op = 0;
     uint32_t p = at + 1, distance;
-    if (!CodeByte(at, op) || op < bc_jump || op > bc_jump_back_if_not_zero || !PackedAt(p, distance)) return false;
+    if (!CodeByte(at, op) || !IsJump(op) || !PackedAt(p, distance)) return false;
     next = p;
-    bool back = (op - bc_jump) & 1;
-    target = back ? p - distance : p + distance;
+    target = BranchTarget(p, distance, BranchesBack(op));
     return true;
   }
 
@@ -825,22 +813,18 @@ class Machine {
 
   // A constant of one of the short forms at `at`.
   bool SmallConstantAt(uint32_t at, uint32_t& next, uint32_t& value) const {
-    uint8_t op;
+    uint8_t op = 0;
     if (!CodeByte(at, op)) return false;
-    if (op >= bc_push_minus_one && op <= bc_push_one) {
-      value = static_cast<uint32_t>(op - bc_push_zero);
-      next = at + 1;
-      return true;
-    }
-    uint8_t byte = 0;
-    if (op != bc_push_byte || !CodeByte(at + 1, byte)) return false;
-    value = byte;
-    next = at + 2;
+    if (!IsConstantPush(op) || ConstantOperandBytes(op) > 1 || op == bc_push_bit_pattern) return false;
+    uint8_t operand = 0;
+    if (ConstantOperandBytes(op) == 1 && !CodeByte(at + 1, operand)) return false;
+    value = ConstantValue(op, operand);
+    next = at + 1 + ConstantOperandBytes(op);
     return true;
   }
 
   IntegerOperator BinaryAt(uint32_t at) const {
-    uint8_t op;
+    uint8_t op = 0;
     if (!CodeByte(at, op) || op < bc_logical_and || op > bc_greater_equal) return nullptr;
     return operators_[op];
   }
@@ -853,8 +837,8 @@ class Machine {
     op.next_pc = p + 1;
     uint8_t following = 0;
     bool has_following = CodeByte(p + 1, following);
-    if (code >= bc_local_read && code < kLocalWrite) {
-      op.a = 4 * (code & 7);
+    if (IsNearLocal(code) && NearLocalAccess(code) == 0) {
+      op.a = 4 * NearLocalNumber(code);
       uint32_t after, constant, branch_end, target;
       if (SmallConstantAt(p + 1, after, constant) && (op.compute = BinaryAt(after))) {
         op.b = constant;
@@ -877,8 +861,8 @@ class Machine {
       op.Is(op_local_read, 1);
       return false;
     }
-    if (code >= kLocalWrite && code < bc_address_of_address) {  // "@@" shares the last byte
-      op.a = 4 * (code & 7);
+    if (IsNearLocal(code) && NearLocalAccess(code) == 1 && code != bc_address_of_address) {  // "@@" shares it
+      op.a = 4 * NearLocalNumber(code);
       op.Is(op_local_write, 1);
       return false;
     }
@@ -911,7 +895,7 @@ class Machine {
     if (code >= bc_frame_statement && code <= bc_frame_trap_value) {
       Op argument{};
       argument.pc = p + 1;
-      if (has_following && following >= bc_local_read && following < kLocalWrite) DecodeOne(argument);
+      if (has_following && IsNearLocal(following) && NearLocalAccess(following) == 0) DecodeOne(argument);
       uint8_t call, method;
       if (argument.kind == op_local_constant_binary && CodeByte(argument.next_pc, call) && call == bc_call_own &&
           CodeByte(argument.next_pc + 1, method)) {
@@ -943,10 +927,10 @@ class Machine {
         return false;
       }
     }
-    if (code >= bc_memory && code < bc_memory + 6) {  // reads and writes; the modify needs Step
-      op.size = (code - bc_memory) % 3;
+    if (code >= bc_memory && code < bc_memory_field && MemoryAccess(bc_memory, code) < 2) {  // modify needs Step
+      op.size = MemorySize(bc_memory, code);
       op.next_pc = p + 1;
-      op.Is(code < bc_memory + 3 ? op_memory_read : op_memory_write, 1);
+      op.Is(MemoryAccess(bc_memory, code) == 0 ? op_memory_read : op_memory_write, 1);
       return false;
     }
     if (code == bc_return || code == bc_return + 1) {
@@ -1293,7 +1277,7 @@ class Machine {
   }
 
   void Step(uint8_t op) {
-    if (op >= bc_local_read && op < bc_local_far) return StepLocal(op);
+    if (IsNearLocal(op)) return StepLocal(op);
     if (op >= bc_logical_and && op <= bc_greater_equal) {
       uint32_t b = Pop();
       uint32_t a = Pop();
@@ -1332,33 +1316,14 @@ class Machine {
       case bc_push_minus_one:
       case bc_push_zero:
       case bc_push_one:
-        return Push(static_cast<uint32_t>(op - bc_push_zero));
       case bc_push_byte:
-        return Push(Fetch());
       case bc_push_byte_plus_256:
-        return Push(256 + Fetch());
       case bc_push_inverted_byte:
-        return Push(~static_cast<uint32_t>(Fetch()));
-      case bc_push_bit_pattern: {
-        uint8_t c = Fetch();
-        uint32_t pattern = 1u << (c & 31);
-        if (c & 64) pattern -= 1;
-        if (c & 32) pattern = ~pattern;
-        return Push(pattern);
-      }
-      case bc_push_word: {
-        uint32_t high = Fetch();
-        return Push(high << 8 | Fetch());
-      }
-      case bc_push_inverted_word: {
-        uint32_t high = Fetch();
-        return Push(~(high << 8 | Fetch()));
-      }
-      case bc_push_long: {
-        uint32_t v = 0;
-        for (int i = 0; i < 4; ++i) v = v << 8 | Fetch();
-        return Push(v);
-      }
+      case bc_push_bit_pattern:
+      case bc_push_word:
+      case bc_push_inverted_word:
+      case bc_push_long:
+        return Push(FetchConstant(op));
       case bc_register:
       case bc_register + 1:
       case bc_register + 2:
@@ -1368,8 +1333,8 @@ class Machine {
       case bc_register_field + 2:
         return Access(PopField(&Machine::Register), op - bc_register_field);
       case bc_string: {
-        uint32_t high = Fetch() & 0x7F;
-        return Push(obj_ + (high << 8 | Fetch()));
+        uint8_t high = Fetch();
+        return Push(obj_ + StringAddress(high, Fetch()));
       }
       case bc_local_far:
       case bc_local_far + 1:
@@ -1398,25 +1363,19 @@ class Machine {
         return Push(Pop() + (index << (op - bc_scale_index)));
       }
       case bc_jump:
-        pc_ = ForwardTarget();
-        return;
       case bc_jump_back:
-        pc_ = BackwardTarget();
+        pc_ = FetchBranch(op);
         return;
       case bc_jump_if_zero:
-      case bc_jump_if_not_zero: {
-        uint32_t target = ForwardTarget();
-        if ((Pop() == 0) == (op == bc_jump_if_zero)) pc_ = target;
-        return;
-      }
+      case bc_jump_if_not_zero:
       case bc_jump_back_if_zero:
       case bc_jump_back_if_not_zero: {
-        uint32_t target = BackwardTarget();
-        if ((Pop() == 0) == (op == bc_jump_back_if_zero)) pc_ = target;
+        uint32_t target = FetchBranch(op);
+        if ((Pop() == 0) == BranchOnZero(op)) pc_ = target;
         return;
       }
       case bc_repeat_count: {
-        uint32_t end = ForwardTarget();
+        uint32_t end = FetchBranch(op);
         if (Peek(0) == 0) {
           Drop(1);
           pc_ = end;
@@ -1424,7 +1383,7 @@ class Machine {
         return;
       }
       case bc_repeat_count_next: {
-        uint32_t top = BackwardTarget();
+        uint32_t top = FetchBranch(op);
         Poke(0, Peek(0) - 1);
         if (Peek(0) != 0) pc_ = top;
         else Drop(1);
@@ -1485,13 +1444,13 @@ class Machine {
         return CompletePointer(method);
       }
       case bc_case_value: {
-        uint32_t target = ForwardTarget();
+        uint32_t target = FetchBranch(op);
         uint32_t v = Pop();
         if (v == Peek(0)) pc_ = target;
         return;
       }
       case bc_case_range: {
-        uint32_t target = ForwardTarget();
+        uint32_t target = FetchBranch(op);
         uint32_t b = Pop();
         uint32_t a = Pop();
         if (InRange(Peek(0), a, b)) pc_ = target;
@@ -1539,12 +1498,10 @@ class Machine {
     if (op >= bc_bytemove && op < bc_regfill) return MoveHub(op - bc_bytemove);
     if (op >= bc_regfill && op < bc_bytefill) return FillLongs(op - bc_regfill);
     if (op >= bc_bytefill && op < bc_register) return FillHub(op - bc_bytefill);
-    if (op >= bc_memory && op < bc_memory_field) {
-      uint8_t m = (op - bc_memory) / 3, size = (op - bc_memory) % 3;
-      return Access(Hub(Pop(), size), m);
-    }
+    if (op >= bc_memory && op < bc_memory_field)
+      return Access(Hub(Pop(), MemorySize(bc_memory, op)), MemoryAccess(bc_memory, op));
     if (op >= bc_memory_field && op < bc_local_address) {
-      uint8_t m = (op - bc_memory_field) / 3, size = (op - bc_memory_field) % 3;
+      uint8_t m = MemoryAccess(bc_memory_field, op), size = MemorySize(bc_memory_field, op);
       uint32_t lo = Pop();
       uint32_t hi = Pop();
       return Access(WithField(Hub(Pop(), size), hi, lo), m);
@@ -1554,15 +1511,14 @@ class Machine {
 
   // The locals below 8 have bytecodes of their own, the hot path of most methods.
   void StepLocal(uint8_t op) {
-    uint32_t n = op & 7;
-    uint32_t address = fp_ + 4 * n;
+    uint32_t address = fp_ + 4 * NearLocalNumber(op);
     if (address > kHubSize - 4) CheckRange(address, 4);
-    if (op < kLocalWrite) {
+    if (NearLocalAccess(op) == 0) {
       uint32_t v;
       std::memcpy(&v, hub_->data() + address, 4);
       return Push(v);
     }
-    if (op < kLocalModify) {
+    if (NearLocalAccess(op) == 1) {
       if (op == bc_address_of_address && pc_ < kHubSize && (*hub_)[pc_] == 0) NotSimulated("@@");
       uint32_t v = Pop();
       std::memcpy(hub_->data() + address, &v, 4);

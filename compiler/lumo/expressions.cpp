@@ -29,9 +29,6 @@ constexpr uint32_t kMaxPointedMethod = 63;
 constexpr uint32_t kFloatSign = 0x80000000;
 constexpr uint32_t kLookupSlots = 1;
 
-// High bits of the first byte of a string's address.
-constexpr uint8_t kStringAddressMark = 0x80;
-
 BytecodeState& Code() { return State().bytecode; }
 
 uint8_t LowByte(uint32_t value) { return value & 0xFF; }
@@ -262,8 +259,8 @@ void CompileString() {
   AppendPoolByte(0);
   EmitByte(bc_string);
   NoteField(string, key, Data().ObjLength, Code().string_record);
-  EmitByte(kStringAddressMark);
-  EmitByte(0);
+  EmitByte(StringAddressHigh(0));  // the pool's end writes the address
+  EmitByte(StringAddressLow(0));
 }
 
 // ---- terms
@@ -558,8 +555,8 @@ void StringPoolEnd() {
     uint32_t field = code.string_field[i];
     if (field == 0) continue;  // met only in dry compiles
     uint32_t address = Data().ObjLength + code.string_start[i];
-    Data().Obj[field] = static_cast<uint8_t>(kStringAddressMark | ((address >> 8) & 0xFF));
-    Data().Obj[field + 1] = static_cast<uint8_t>(address & 0xFF);
+    Data().Obj[field] = StringAddressHigh(address);
+    Data().Obj[field + 1] = StringAddressLow(address);
   }
   for (uint32_t i = 0; i < code.pool_length; ++i) EmitByte(code.string_pool[i]);
 }

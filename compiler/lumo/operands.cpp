@@ -14,46 +14,11 @@
 namespace compiler {
 namespace {
 
-constexpr uint32_t kPackedMask = 0x1FFFF;  // packed numbers hold 17 bits
 constexpr uint32_t kDatOffsetMask = 0x1FFFF;
-constexpr int64_t kOneByteLimit = 127;
-constexpr int64_t kTwoByteLimit = 16383;
-constexpr uint8_t kBitPatternSearchEnd = 128;
-
-constexpr uint8_t kNearLocals = 8;
 
 uint8_t Mode(Access access) { return static_cast<uint8_t>(access); }
 
-// ---- packed numbers and constants
-
-void EmitPacked(int64_t value, uint32_t length) {
-  uint32_t v = static_cast<uint32_t>(value) & kPackedMask;
-  for (uint32_t i = 1; i < length; ++i, v >>= 7) EmitByte(static_cast<uint8_t>((v & 0x7F) | 0x80));
-  EmitByte(static_cast<uint8_t>(v & 0x7F));
-}
-
-// The 0x58 pattern: 2^n, less one with bit 6, inverted with bit 5.
-uint32_t BitPattern(uint8_t c) {
-  uint32_t pattern = 1u << (c & 31);
-  if (c & 64) pattern -= 1;
-  if (c & 32) pattern = ~pattern;
-  return pattern;
-}
-
-bool CompileBitPattern(uint32_t value) {
-  for (uint8_t c = 0; c < kBitPatternSearchEnd; ++c) {
-    if (BitPattern(c) != value) continue;
-    EmitByte(bc_push_bit_pattern);
-    EmitByte(c);
-    return true;
-  }
-  return false;
-}
-
-void EmitBigEndian(uint8_t opcode, uint32_t value, uint32_t bytes) {
-  EmitByte(opcode);
-  for (uint32_t i = bytes; i-- > 0;) EmitByte(static_cast<uint8_t>(value >> (8 * i)));
-}
+void EmitPacked(int64_t value, uint32_t length) { WritePacked(static_cast<uint32_t>(value), length, EmitByte); }
 
 // ---- variables
 
@@ -155,7 +120,7 @@ void CompileLocal(const Variable& v, uint8_t m) {
     EmitByte(bc_local_indexed + m);
     EmitByte(static_cast<uint8_t>(v.address));
   } else if (v.address < kNearLocals) {
-    EmitByte(static_cast<uint8_t>(bc_local_read + 8 * m + v.address));
+    EmitByte(NearLocalOpcode(m, v.address));
   } else {
     EmitByte(bc_local_far + m);
     EmitByte(static_cast<uint8_t>(v.address));
@@ -184,7 +149,7 @@ void CompileMemoryBase(const Variable& v) {
 void CompileMemory(const Variable& v, uint8_t m) {
   CompileMemoryBase(v);
   if (v.has_field) CompileField();
-  EmitByte((v.has_field ? bc_memory_field : bc_memory) + 3 * m + v.size);
+  EmitByte(MemoryOpcode(v.has_field ? bc_memory_field : bc_memory, m, v.size));
 }
 
 void CompileAccessAt(const Variable& v, uint8_t m) {
@@ -253,21 +218,12 @@ void CompileAddress(const Variable& v) {
 }
 
 void CompileConstant(uint32_t value) {
-  int32_t s = static_cast<int32_t>(value);
-  if (s >= -1 && s <= 1) return EmitByte(static_cast<uint8_t>(bc_push_zero + s));
-  if (value <= 255) return EmitBigEndian(bc_push_byte, value, 1);
-  if (value <= 511) return EmitBigEndian(bc_push_byte_plus_256, value - 256, 1);
-  if (s >= -256 && s <= -2) return EmitBigEndian(bc_push_inverted_byte, ~value, 1);
-  if (CompileBitPattern(value)) return;
-  if (value <= 0xFFFF) return EmitBigEndian(bc_push_word, value, 2);
-  if (~value <= 0xFFFF) return EmitBigEndian(bc_push_inverted_word, ~value, 2);
-  EmitBigEndian(bc_push_long, value, 4);
+  ConstantForm form = ShortestConstantForm(value);
+  EmitByte(form.opcode);
+  for (uint32_t i = ConstantOperandBytes(form.opcode); i-- > 0;) EmitByte(static_cast<uint8_t>(form.operand >> (8 * i)));
 }
 
-void CompilePacked(uint32_t value) {
-  uint32_t v = value & kPackedMask;
-  EmitPacked(v, v <= kOneByteLimit ? 1 : v <= kTwoByteLimit ? 2 : 3);
-}
+void CompilePacked(uint32_t value) { EmitPacked(value, PackedLength(value)); }
 
 namespace {
 
@@ -277,17 +233,14 @@ struct BranchOperand {
   uint32_t length;
 };
 
-// Forward operands count from their own end to the target; each extra byte
-// shortens the distance it holds by one.
+// The shortest operand that holds the distance from its own end.
 BranchOperand BranchOperandAt(uint32_t opcode_at, uint32_t target, BranchDirection direction) {
   bool backward =
       direction == BranchDirection::backward || (direction == BranchDirection::by_target && target <= opcode_at);
-  int64_t end = static_cast<int64_t>(opcode_at) + 2;  // after the opcode and the first operand byte
-  int64_t distance = backward ? end - target : target - end;
-  int64_t step = backward ? 1 : -1;
-  if (distance <= kOneByteLimit) return {backward, distance, 1};
-  if (distance + step <= kTwoByteLimit) return {backward, distance + step, 2};
-  return {backward, distance + 2 * step, 3};
+  for (uint32_t length = 1;; ++length) {
+    int64_t distance = BranchDistance(static_cast<int64_t>(opcode_at) + 1 + length, target, backward);
+    if (length == kPackedMaxBytes || distance <= PackedLimit(length)) return {backward, distance, length};
+  }
 }
 
 }  // namespace
