@@ -20,10 +20,11 @@
 #include <future>
 #include <memory>
 
+#include "compiler/compiler.h"
+
 namespace builder {
 namespace {
 
-constexpr uint8_t kCr = 13;
 constexpr uint8_t kLf = 10;
 constexpr uint8_t kTab = 9;
 constexpr int kTemporaryNameAttempts = 100;

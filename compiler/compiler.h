@@ -12,6 +12,9 @@ inline constexpr uint32_t kMaxObjFiles = 32;
 inline constexpr uint32_t kMaxDatFiles = 32;
 inline constexpr uint32_t kFileNameSlot = 256;
 
+// The end of a line in the compiler's source and in the editor's text: CR alone.
+inline constexpr uint8_t kCr = 13;
+
 // The characters of a name, for the compiler and the editor's word selection.
 // Inline: the reader asks it for every character of every name.
 inline constexpr bool IsWordChar(uint8_t c) {

@@ -23,7 +23,6 @@
 namespace compiler {
 namespace {
 
-constexpr uint8_t kCR = 13;
 constexpr uint32_t kMaxNameLength = 30;
 constexpr uint32_t kNotADigit = 36;
 constexpr uint32_t kMaxSignificantDigits = 9;
@@ -100,7 +99,7 @@ Element ReadLineComment(uint32_t start) {
   }
   for (; At(pos) != 0; ++pos) {
     if (doc && Reader().doc_copy) OutChar(At(pos));
-    if (At(pos) == kCR) return Finish(start, pos + 1, type_end);
+    if (At(pos) == kCr) return Finish(start, pos + 1, type_end);
   }
   return EndOfSource(pos);
 }
@@ -110,7 +109,7 @@ uint32_t SkipDocBlock(uint32_t pos) {
   Reader().doc_seen = true;
   IndexDocComment(pos);
   pos += 2;
-  if (At(pos) == kCR) ++pos;
+  if (At(pos) == kCr) ++pos;
   for (;; ++pos) {
     uint8_t c = At(pos);
     if (c == 0) Fail(pos, pos, msg_expected_close_doc);
@@ -310,7 +309,7 @@ Element ReadName(uint32_t start) {
 Element ReadStringChar(uint32_t start, uint32_t pos) {
   uint8_t c = At(pos);
   if (c == '"') Fail(start, pos + 1, msg_empty_string);
-  if (c == kCR || c == 0) Fail(start, pos, msg_expected_a_terminating_quote);
+  if (c == kCr || c == 0) Fail(start, pos, msg_expected_a_terminating_quote);
   ++pos;
   bool last = At(pos) == '"';
   if (last) ++pos;
@@ -411,7 +410,7 @@ Element ReadElement(uint32_t pos) {
     }
     if (c > ' ' && c != '{') return ReadToken(pos);
     if (c == 0) return EndOfSource(pos);
-    if (c == kCR) return Finish(pos, pos + 1, type_end);
+    if (c == kCr) return Finish(pos, pos + 1, type_end);
     pos = c == '{' ? SkipBlockComment(pos) : pos + 1;
   }
 }
@@ -561,7 +560,7 @@ namespace {
 uint32_t ColumnAt(uint32_t at) {
   uint32_t line = at;
   bool tabs = false;
-  for (; line > 0 && At(line - 1) != kCR; --line) tabs |= At(line - 1) == '\t';
+  for (; line > 0 && At(line - 1) != kCr; --line) tabs |= At(line - 1) == '\t';
   if (!tabs) return at - line + 1;
   int count = 0;
   for (uint32_t pos = line; pos < at; ++pos) count = NextColumn(count, At(pos));

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 
+#include "compiler/compiler.h"
 #include "compiler/error.h"
 #include "compiler/messages.h"
 #include "compiler/state.h"
@@ -14,7 +15,6 @@ namespace compiler {
 namespace {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
-constexpr uint8_t kCR = 13;
 constexpr uint32_t kDumpRun = 16;
 constexpr uint32_t kUnitBytes = 16;
 constexpr uint32_t kUnitFieldMask = 0x1FFF;
@@ -102,7 +102,7 @@ void WriteDumpLine(uint32_t offset, uint32_t count) {
   }
   at = std::fill_n(at, 3 * (kDumpRun + 1 - count), ' ');
   for (uint32_t i = 0; i < count; ++i) *at++ = bytes[i] >= 32 && bytes[i] <= 126 ? bytes[i] : '.';
-  *at++ = kCR;
+  *at++ = kCr;
   OutBytes(line, uint32_t(at - line));
 }
 
@@ -115,7 +115,7 @@ void WriteDump() {
 // --- Documentation -----------------------------------------------------------
 
 bool IsBlank(uint8_t c) { return c == ' ' || c == '\t'; }
-bool EndsLine(uint8_t c) { return c == kCR || c == 0; }
+bool EndsLine(uint8_t c) { return c == kCr || c == 0; }
 
 uint32_t SkipBlanks(uint32_t pos) {
   while (IsBlank(Data().Source[pos])) ++pos;
@@ -236,7 +236,7 @@ void OutChar(uint8_t c) {
   ++out.out_length;
 }
 
-void OutCR() { OutChar(kCR); }
+void OutCR() { OutChar(kCr); }
 
 void OutText(const char* text) { OutBytes(reinterpret_cast<const uint8_t*>(text), uint32_t(std::strlen(text))); }
 
@@ -277,7 +277,7 @@ void ListSymbol(uint8_t type, uint32_t value) {
   uint8_t* at = PutHex<2>(PutText(line, kType), type);
   at = PutHex<8>(PutText(at, kValue), value);
   at = std::copy_n(name.data(), name_length, PutText(at, kName));
-  *at++ = kCR;
+  *at++ = kCr;
   OutBytes(line, uint32_t(at - line));
 }
 

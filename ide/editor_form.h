@@ -43,7 +43,7 @@ inline constexpr uint32_t kCursorTimerInterval = 125;
 inline constexpr uint32_t kSelectTimerInterval = 100;
 inline constexpr uint32_t kQuickClick = 500;
 
-inline constexpr uint8_t kCr = 13;
+using ::kCr;
 inline constexpr uint8_t kLf = 10;
 inline constexpr uint8_t kTab = 9;
 

@@ -6,7 +6,6 @@
 namespace rom {
 namespace {
 
-constexpr uint8_t kCr = 13;
 constexpr uint32_t kLineEndMask = 0xF;
 
 std::string Hex(uint32_t value, int digits) {

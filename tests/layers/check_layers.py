@@ -21,7 +21,7 @@ ALLOWED = {
     "ide": {"builder", "serial", "rom", "sim"},
     "platform/posix": {"serial", "builder"},
     "platform/qt": {"ide", "rom", "sim", "serial", "builder", "compiler", "platform/posix"},
-    "tools": {"builder", "serial", "sim", "platform/posix"},
+    "tools": {"builder", "serial", "sim", "platform/posix", "compiler"},
 }
 # Tests, benchmarks and fuzz targets may use any layer.
 UNRESTRICTED = ("tests", "bench", "fuzz")
@@ -74,11 +74,13 @@ def self_test():
         for path, text in {"compiler/compiler.h": "", "compiler/elements.h": "",
                            "builder/compile.h": '#include "compiler/compiler.h"\n',
                            "compiler/state.h": '#include "builder/compile.h"\n',
-                           "ide/editor.cpp": '#include "compiler/elements.h"\n#include "compile.h"\n'}.items():
+                           "ide/editor.cpp": '#include "compiler/elements.h"\n#include "compile.h"\n',
+                           "ide/undo.cpp": '#include "compiler/compiler.h"\n',
+                           "tools/words.cpp": '#include "compiler/compiler.h"\n#include "compiler/elements.h"\n'}.items():
             os.makedirs(os.path.dirname(os.path.join(root, path)), exist_ok=True)
             open(os.path.join(root, path), "w").write(text)
         found = violations(root)
-        expected = ["compiler/state.h", "ide/editor.cpp", "ide/editor.cpp"]
+        expected = ["compiler/state.h", "ide/editor.cpp", "ide/editor.cpp", "ide/undo.cpp", "tools/words.cpp"]
         if sorted(v.split(":")[0] for v in found) != expected:
             print("the check missed or invented a violation:", *found, sep="\n  ")
             return 1

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "builder/compile.h"
+#include "compiler/compiler.h"
 
 namespace {
 

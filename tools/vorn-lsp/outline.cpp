@@ -3,12 +3,11 @@
 #include <cctype>
 #include <unordered_set>
 
-#include "builder/compile.h"
+#include "compiler/compiler.h"
 
 namespace lsp {
 namespace {
 
-constexpr uint8_t kCr = 13;
 
 bool IsNameStart(uint8_t c) { return std::isalpha(c) || c == '_'; }
 

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 
+#include "compiler/compiler.h"
+
 namespace lsp {
 namespace {
 
-constexpr uint8_t kCr = 13;
 constexpr uint8_t kLf = 10;
 
 // The length of the UTF-8 sequence that starts with lead, 1 for a stray byte.

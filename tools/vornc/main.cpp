@@ -13,6 +13,7 @@
 #include "builder/compile.h"
 #include "builder/files.h"
 #include "builder/images.h"
+#include "compiler/compiler.h"
 #include "platform/posix/serial_port.h"
 #include "serial/serial.h"
 #include "sim/machine.h"
@@ -49,7 +50,6 @@ constexpr char kUsage[] =
     "Environment: VORN_COMn names the device of COMn (default /dev/ttyUSB0 to /dev/ttyUSB8\n"
     "for COM1 to COM9); VORN_LOADER_KEY is the loader key, 32 hexadecimal digits.\n"
     "Exit status: 0 success, 1 compile or load error, 2 usage error. See man vornc.\n";
-constexpr uint8_t kCr = 13;
 constexpr uint8_t kLf = 10;
 constexpr uint8_t kTab = 9;
 
