@@ -8,13 +8,13 @@
 #include <optional>
 #include <string_view>
 
+#include "compiler/cache/source_index.h"
 #include "compiler/compiler.h"
 #include "compiler/error.h"
 #include "compiler/floats.h"
 #include "compiler/listing.h"
 #include "compiler/messages.h"
 #include "compiler/operators.h"
-#include "compiler/cache/source_index.h"
 #include "compiler/state.h"
 #include "compiler/symbol_values.h"
 #include "compiler/symbols.h"

@@ -8,7 +8,6 @@
 namespace lsp {
 namespace {
 
-
 bool IsNameStart(uint8_t c) { return std::isalpha(c) || c == '_'; }
 
 enum class TokenKind { name, number, string, punctuation, end_of_line };
