@@ -44,6 +44,12 @@ class ProgressSink {
   virtual void ShowStatus(std::string_view text) = 0;
 };
 
+// For a compile whose progress nobody watches (the command line, the language server).
+class NoProgress : public ProgressSink {
+ public:
+  void ShowStatus(std::string_view) override {}
+};
+
 struct ErrorReport {
   std::string message;
   std::string path;       // the file in which the error lies

@@ -19,9 +19,8 @@ namespace fs = std::filesystem;
 constexpr std::string_view kSeparator = "\n@@@\n";
 constexpr const char* kFileNames[] = {"Top.lumo", "Child.lumo", "Sub.obj", "data.bin"};
 
-class Silent : public builder::ProgressSink, public builder::ErrorReporter {
+class Silent : public builder::ErrorReporter {
  public:
-  void ShowStatus(std::string_view) override {}
   void ReportError(const builder::ErrorReport&) override {}
 };
 
@@ -65,9 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   if (size == 0) return 0;
   static builder::TextAreas areas(*GetCompilerData());
   static builder::PlainTextBuffer buffer;
+  static builder::NoProgress progress;
   static Silent silent;
   WriteTree(std::string_view(reinterpret_cast<const char*>(bytes) + 1, size - 1));
-  builder::CompileOrchestration orchestration(buffer, silent, silent);
+  builder::CompileOrchestration orchestration(buffer, progress, silent);
   std::string top = (Scratch() / "Top.lumo").string();
   orchestration.SetDirectories(top, top, (Scratch() / "lib").string());
   try {

@@ -40,11 +40,6 @@ class CollectingReporter : public builder::ErrorReporter {
   std::string message;
 };
 
-class NoProgress : public builder::ProgressSink {
- public:
-  void ShowStatus(std::string_view) override {}
-};
-
 // Files on disk (name to text), the first named top: sub-objects and source places.
 inline Run RunFiles(const std::map<std::string, std::string>& files, const std::string& top,
                     const sim::RunSettings& settings = {}) {
@@ -53,7 +48,7 @@ inline Run RunFiles(const std::map<std::string, std::string>& files, const std::
   CompilerData& data = *GetCompilerData();
   builder::TextAreas areas(data);
   builder::PlainTextBuffer buffer;
-  NoProgress progress;
+  builder::NoProgress progress;
   CollectingReporter reporter;
   builder::CompileOrchestration orchestration(buffer, progress, reporter);
   orchestration.SetDirectories(dir / top, dir / top, dir.Dir());

@@ -107,11 +107,6 @@ class KeepReport : public builder::ErrorReporter {
   std::vector<uint8_t> source;  // the report's text, which the next compile overwrites
 };
 
-class NoProgress : public builder::ProgressSink {
- public:
-  void ShowStatus(std::string_view) override {}
-};
-
 json Diagnostic(const SourceText& text, Extent extent, const std::string& message) {
   return {{"range", RangeJson(text, extent)},
           {"severity", kSeverityError},
@@ -470,7 +465,7 @@ void Server::Compile(Document& document) {
   // Another owner of the compiler may have given it other text areas since.
   areas_.AttachTo(*GetCompilerData());
   DocumentBuffer buffer(open);
-  NoProgress progress;
+  builder::NoProgress progress;
   KeepReport reporter;
   builder::CompileOrchestration orchestration(buffer, progress, reporter);
   orchestration.SetDirectories("", document.path, library_directory_);

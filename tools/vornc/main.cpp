@@ -176,12 +176,6 @@ class StderrReporter : public builder::ErrorReporter {
   }
 };
 
-// Nothing to show: a command-line compile is quiet unless it fails.
-class SilentProgress : public builder::ProgressSink {
- public:
-  void ShowStatus(std::string_view) override {}
-};
-
 std::string ListingFile(const std::string& file) { return builder::ChangeExt(file, "lst"); }
 
 void SaveListing(const std::string& file, const CompilerData& data) {
@@ -204,7 +198,7 @@ bool CompileFile(const Options& options, builder::SearchFrom start, bool dat_onl
   builder::TextAreas areas(data);
   data.SkipListing = options.list ? 0 : 1;  // only --list writes it
   builder::PlainTextBuffer buffer;
-  SilentProgress progress;
+  builder::NoProgress progress;  // a command-line compile is quiet unless it fails
   StderrReporter reporter;
   builder::CompileOrchestration orchestration(buffer, progress, reporter);
   orchestration.SetDirectories(options.file, options.file, options.library_directory);
