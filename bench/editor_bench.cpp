@@ -49,7 +49,7 @@ long PeakKilobytes() {
 
 // A typed character and a Backspace, each with its repaint, at the position.
 double KeystrokeMs(ide::TEditorForm& form, uint32_t position) {
-  form.cursor = position;
+  form.view.cursor = position;
   form.HideCursor();
   form.ShowCursor();
   double total = Time([&] {
@@ -74,22 +74,22 @@ int main(int argc, char** argv) {
   window.Start({});
   ide::TEditorForm& form = window.Form();
   double load_ms = Time([&] { form.LoadEditorFile(path); });
-  std::printf("load        %8.1f ms  (%u characters)\n", load_ms, form.text.Length());
+  std::printf("load        %8.1f ms  (%u characters)\n", load_ms, form.document.text.Length());
   std::printf("keystroke   %8.3f ms  at the start\n", KeystrokeMs(form, 0));
   std::printf("keystroke   %8.3f ms  in the middle (the first moves the gap)\n",
-              KeystrokeMs(form, form.text.Length() / 2));
-  std::printf("keystroke   %8.3f ms  at the end\n", KeystrokeMs(form, form.text.Length()));
+              KeystrokeMs(form, form.document.text.Length() / 2));
+  std::printf("keystroke   %8.3f ms  at the end\n", KeystrokeMs(form, form.document.text.Length()));
   std::printf("save        %8.1f ms\n", Time([&] { form.SaveEditorFile(path); }));
   // The whole text copied, then pasted over itself, as Ctrl+C and Ctrl+V give it.
-  form.mark = 0;
-  form.cursor = form.text.Length();
-  form.selection_flag = 1;
+  form.view.mark = 0;
+  form.view.cursor = form.document.text.Length();
+  form.view.selection_flag = 1;
   form.KeyDown('C', ide::shift_ctrl);
   std::printf("paste       %8.1f ms  (the whole text over itself)\n",
               Time([&] { form.KeyDown('V', ide::shift_ctrl); }));
   std::printf("undo        %8.1f ms  (of that paste)\n", Time([&] { form.KeyDown('Z', ide::shift_ctrl); }));
   std::printf("redo        %8.1f ms\n", Time([&] { form.KeyDown('Y', ide::shift_ctrl); }));
-  std::printf("history     %8zu KiB\n", form.history.Bytes() / 1024);
+  std::printf("history     %8zu KiB\n", form.document.history.Bytes() / 1024);
   std::printf("peak memory %8ld KiB  (the process, with the file open)\n", PeakKilobytes());
   std::filesystem::remove(path);
   return 0;

@@ -137,10 +137,10 @@ void RunEvent(TEditorForm& form, DesktopWithoutFiles& desktop, Events& events) {
 
 // What every event must leave true of the buffer and the view.
 void CheckInvariants(const TEditorForm& form) {
-  const GapBuffer& text = form.text;
+  const GapBuffer& text = form.document.text;
   if (text.Length() > text.Capacity() || text.GapStart() > text.Length()) __builtin_trap();
-  if (form.cursor > text.Length() || form.first_line > form.cursor) __builtin_trap();
-  if (form.horizontal_scroll < 0 || form.cursor_row < 0 || form.cursor_column < 0) __builtin_trap();
+  if (form.view.cursor > text.Length() || form.view.first_line > form.view.cursor) __builtin_trap();
+  if (form.view.horizontal_scroll < 0 || form.view.cursor_row < 0 || form.view.cursor_column < 0) __builtin_trap();
 }
 
 // Undoes what an earlier input may have left: a view mode, a drag, the file and
@@ -150,7 +150,7 @@ void StartOver(TEditorForm& form, DesktopWithoutFiles& desktop) {
   form.CancelExtFileMode();
   form.FormMouseUp(MouseButton::left);
   form.NewFile();
-  form.font_size = kDefaultFontSize;
+  form.view.font_size = kDefaultFontSize;
   form.FormResize(85, 104);
 }
 

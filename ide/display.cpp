@@ -30,83 +30,84 @@ uint16_t Cell(uint8_t c, uint16_t attribute) { return static_cast<uint16_t>(c | 
 }  // namespace
 
 void TEditorForm::FormResize(int width, int height) {
-  client_width = width;
-  client_height = height;
+  view.client_width = width;
+  view.client_height = height;
   ResizeDisplay();
 }
 
 void TEditorForm::FormPaint() {
-  full_redraw = true;
+  view.full_redraw = true;
   ShowCursor();
 }
 
 void TEditorForm::ResizeDisplay() {
-  text_area = {1, 1, client_width - 1, client_height - kStatusBarHeight - 1};
-  text_area.left = std::max(text_area.left, 0);
-  text_area.top = std::max(text_area.top, 0);
-  text_area.right = std::max(text_area.right, text_area.left);
-  text_area.bottom = std::max(text_area.bottom, text_area.top);
-  canvas.SetFont(font_name, font_size, font_bold);
+  view.text_area = {1, 1, view.client_width - 1, view.client_height - kStatusBarHeight - 1};
+  view.text_area.left = std::max(view.text_area.left, 0);
+  view.text_area.top = std::max(view.text_area.top, 0);
+  view.text_area.right = std::max(view.text_area.right, view.text_area.left);
+  view.text_area.bottom = std::max(view.text_area.bottom, view.text_area.top);
+  canvas.SetFont(view.font_name, view.font_size, view.font_bold);
   TextSize x = canvas.TextExtent("X");
-  char_width = std::max(x.width, 1);
-  char_height = std::max(x.height, 1);
-  left_margin = std::min(char_width * 3 / 8, text_area.right - text_area.left);
-  top_margin = std::min(char_height * 3 / 16, text_area.bottom - text_area.top);
-  visible_columns = (text_area.right - text_area.left - left_margin) / char_width;
-  visible_rows = (text_area.bottom - text_area.top - top_margin) / char_height;
-  cells_per_row = (visible_columns & ~1) + 2;
-  drawn_rows = visible_rows + 1;
-  cells.assign(static_cast<size_t>(drawn_rows) * cells_per_row, 0);
-  next_cells.assign(cells.size(), 0);
-  visible_rows = std::max(visible_rows, 1);
-  full_redraw = true;
+  view.char_width = std::max(x.width, 1);
+  view.char_height = std::max(x.height, 1);
+  view.left_margin = std::min(view.char_width * 3 / 8, view.text_area.right - view.text_area.left);
+  view.top_margin = std::min(view.char_height * 3 / 16, view.text_area.bottom - view.text_area.top);
+  view.visible_columns = (view.text_area.right - view.text_area.left - view.left_margin) / view.char_width;
+  view.visible_rows = (view.text_area.bottom - view.text_area.top - view.top_margin) / view.char_height;
+  view.cells_per_row = (view.visible_columns & ~1) + 2;
+  view.drawn_rows = view.visible_rows + 1;
+  view.cells.assign(static_cast<size_t>(view.drawn_rows) * view.cells_per_row, 0);
+  view.next_cells.assign(view.cells.size(), 0);
+  view.visible_rows = std::max(view.visible_rows, 1);
+  view.full_redraw = true;
   ShowCursor();
 }
 
 void TEditorForm::Refresh(Redraw what) {
   HideCursor();
-  if (what == Redraw::everything) full_redraw = true;
+  if (what == Redraw::everything) view.full_redraw = true;
   ShowCursor();
 }
 
 void TEditorForm::ShowCursor() {
-  if (!display_enabled) return;
+  if (!view.display_enabled) return;
   ScrollToCursor();
-  if (painting_deferred) return;
-  if (full_redraw) DrawFrame();
+  if (view.painting_deferred) return;
+  if (view.full_redraw) DrawFrame();
   PaintRows();
   ToggleCursor();
-  caret_counter = kCaretPhase;
-  caret_enabled = true;
-  full_redraw = false;
+  view.caret_counter = kCaretPhase;
+  view.caret_enabled = true;
+  view.full_redraw = false;
 }
 
 // Brings the cursor's line into the rows and its column into the columns.
 void TEditorForm::ScrollToCursor() {
-  const uint32_t line_start = LineStartFrom(cursor);
-  if (first_line > line_start) {
-    first_line = line_start;
+  const uint32_t line_start = LineStartFrom(view.cursor);
+  if (view.first_line > line_start) {
+    view.first_line = line_start;
   } else {
     // GoUp from the cursor's line, as many times as the rows above it.
     uint32_t p = line_start;
-    for (int i = 0; i < visible_rows - 1 && p > 0; ++i) p = LineStartFrom(p - 1);
-    first_line = std::max(first_line, p);
+    for (int i = 0; i < view.visible_rows - 1 && p > 0; ++i) p = LineStartFrom(p - 1);
+    view.first_line = std::max(view.first_line, p);
   }
-  uint32_t p = first_line;
-  for (int row = 0; row < visible_rows; ++row) {
-    cursor_row = row;
+  uint32_t p = view.first_line;
+  for (int row = 0; row < view.visible_rows; ++row) {
+    view.cursor_row = row;
     p = LineEndFrom(p);
-    if (p >= cursor || p >= text.Length()) break;
+    if (p >= view.cursor || p >= document.text.Length()) break;
     ++p;
   }
   int column = GetColumn();
-  if (column < horizontal_scroll) horizontal_scroll = column;
-  else if (horizontal_scroll + visible_columns < column) horizontal_scroll = column - visible_columns;
-  cursor_column = column - horizontal_scroll;
+  if (column < view.horizontal_scroll) view.horizontal_scroll = column;
+  else if (view.horizontal_scroll + view.visible_columns < column)
+    view.horizontal_scroll = column - view.visible_columns;
+  view.cursor_column = column - view.horizontal_scroll;
 }
 
 void TEditorForm::DrawFrame() {
-  const Rect& a = text_area;
+  const Rect& a = view.text_area;
   canvas.Line(SystemColor::button_shadow, {a.right, a.top - 1}, {a.left - 1, a.top - 1});
   canvas.Line(SystemColor::button_shadow, {a.left - 1, a.top - 1}, {a.left - 1, a.bottom});
   canvas.Line(SystemColor::button_highlight, {a.left - 1, a.bottom}, {a.right, a.bottom});
@@ -115,25 +116,26 @@ void TEditorForm::DrawFrame() {
 
 void TEditorForm::PaintRows() {
   uint32_t selection_start = 0, selection_end = 0;
-  if (selection_flag != 0) {
-    selection_start = std::min(cursor, mark);
-    selection_end = std::max(cursor, mark);
+  if (view.selection_flag != 0) {
+    selection_start = std::min(view.cursor, view.mark);
+    selection_end = std::max(view.cursor, view.mark);
   }
-  uint32_t position = first_line;
-  for (int row = 0; row < drawn_rows; ++row) MakeDisplayLine(NextRow(row), position, selection_start, selection_end);
+  uint32_t position = view.first_line;
+  for (int row = 0; row < view.drawn_rows; ++row)
+    MakeDisplayLine(NextRow(row), position, selection_start, selection_end);
   // A caret still on the screen would move with the pixels.
-  if (!full_redraw && !caret_enabled) ScrollStoredRows(BestRowShift());
-  canvas.SetFont(font_name, font_size, true);
-  for (int row = 0; row < drawn_rows; ++row) {
-    if (!DisplayLineChanged(row) && !full_redraw) continue;
+  if (!view.full_redraw && !view.caret_enabled) ScrollStoredRows(BestRowShift());
+  canvas.SetFont(view.font_name, view.font_size, true);
+  for (int row = 0; row < view.drawn_rows; ++row) {
+    if (!DisplayLineChanged(row) && !view.full_redraw) continue;
     int cell = 0;
-    while (cell < cells_per_row) {
+    while (cell < view.cells_per_row) {
       Run run = MakeTextRect(row, cell);
       const AttributeColors& colors = kAttributeColors[run.attribute & kSelected];
       canvas.SetBrushColor(colors.background);
       canvas.SetTextColor(colors.text);
       canvas.TextRect(run.rect, run.origin.x, run.origin.y, run.text);
-      if (run.rect.right >= text_area.right) break;
+      if (run.rect.right >= view.text_area.right) break;
     }
   }
 }
@@ -143,31 +145,31 @@ void TEditorForm::PaintRows() {
 // row also paints the top margin, which no other row's pixels hold.
 bool TEditorForm::RowSurvivesShift(int row, int shift) const {
   int source = row + shift;
-  return row > 0 && source >= 0 && source < drawn_rows - 1;
+  return row > 0 && source >= 0 && source < view.drawn_rows - 1;
 }
 
 // How many rows the stored rows are best moved up (negative: down) so that most rows
 // show what they are to show; 0 when moving keeps no more rows than staying.
 int TEditorForm::BestRowShift() const {
   auto row_hashes = [&](const std::vector<uint16_t>& rows) {
-    std::vector<uint64_t> hashes(drawn_rows);
-    for (int row = 0; row < drawn_rows; ++row) {
+    std::vector<uint64_t> hashes(view.drawn_rows);
+    for (int row = 0; row < view.drawn_rows; ++row) {
       uint64_t hash = 14695981039346656037u;  // FNV-1a
-      for (int i = 0; i < cells_per_row; ++i)
-        hash = (hash ^ rows[static_cast<size_t>(row) * cells_per_row + i]) * 1099511628211u;
+      for (int i = 0; i < view.cells_per_row; ++i)
+        hash = (hash ^ rows[static_cast<size_t>(row) * view.cells_per_row + i]) * 1099511628211u;
       hashes[row] = hash;
     }
     return hashes;
   };
-  std::vector<uint64_t> shown = row_hashes(cells), wanted = row_hashes(next_cells);
+  std::vector<uint64_t> shown = row_hashes(view.cells), wanted = row_hashes(view.next_cells);
   auto kept = [&](int shift) {
     int count = 0;
-    for (int row = 0; row < drawn_rows; ++row)
+    for (int row = 0; row < view.drawn_rows; ++row)
       if ((shift == 0 || RowSurvivesShift(row, shift)) && wanted[row] == shown[row + shift]) ++count;
     return count;
   };
   int best = 0, best_kept = kept(0);
-  for (int shift = 2 - drawn_rows; shift < drawn_rows - 1; ++shift) {
+  for (int shift = 2 - view.drawn_rows; shift < view.drawn_rows - 1; ++shift) {
     if (shift == 0) continue;
     int count = kept(shift);
     if (count > best_kept) best = shift, best_kept = count;
@@ -179,39 +181,40 @@ int TEditorForm::BestRowShift() const {
 // show their cells are marked with a cell no text makes, so they are painted.
 void TEditorForm::ScrollStoredRows(int shift) {
   if (shift == 0) return;
-  const Rect& a = text_area;
-  canvas.ScrollRect({a.left, a.top + top_margin, a.right, a.bottom}, -shift * char_height);
-  std::vector<uint16_t> moved(cells.size(), kNoCell);
-  for (int row = 0; row < drawn_rows; ++row)
+  const Rect& a = view.text_area;
+  canvas.ScrollRect({a.left, a.top + view.top_margin, a.right, a.bottom}, -shift * view.char_height);
+  std::vector<uint16_t> moved(view.cells.size(), kNoCell);
+  for (int row = 0; row < view.drawn_rows; ++row)
     if (RowSurvivesShift(row, shift))
-      std::copy_n(StoredRow(row + shift), cells_per_row, moved.data() + static_cast<size_t>(row) * cells_per_row);
-  cells.swap(moved);
+      std::copy_n(StoredRow(row + shift), view.cells_per_row,
+                  moved.data() + static_cast<size_t>(row) * view.cells_per_row);
+  view.cells.swap(moved);
 }
 
 void TEditorForm::MakeDisplayLine(uint16_t* row, uint32_t& position, uint32_t selection_start, uint32_t selection_end) {
-  std::fill(row, row + cells_per_row, 0);
-  const uint32_t length = text.Length();
+  std::fill(row, row + view.cells_per_row, 0);
+  const uint32_t length = document.text.Length();
   int column = 0;
   auto put = [&](uint8_t c, uint16_t attribute) {
-    int index = column - horizontal_scroll;
-    if (index >= 0 && index < cells_per_row) row[index] = Cell(c, attribute);
+    int index = column - view.horizontal_scroll;
+    if (index >= 0 && index < view.cells_per_row) row[index] = Cell(c, attribute);
     ++column;
   };
   uint32_t p = position;
   while (p < length) {
-    uint8_t c = text.At(p);
+    uint8_t c = document.text.At(p);
     uint16_t attribute = p >= selection_start && p < selection_end ? kSelected : 0;
     ++p;
     if (c == kCr) {
-      std::fill(row + std::clamp(column - horizontal_scroll, 0, cells_per_row), row + cells_per_row,
+      std::fill(row + std::clamp(column - view.horizontal_scroll, 0, view.cells_per_row), row + view.cells_per_row,
                 Cell(0, attribute));
       break;
     }
     // A tab fills the cells up to the next tab stop with spaces.
     for (int stop = NextColumn(column, c); column < stop;) put(c == kTab ? ' ' : c, attribute);
     // Past the last cell only the line's end matters.
-    if (column - horizontal_scroll >= cells_per_row) {
-      while (p < length && text.At(p) != kCr) ++p;
+    if (column - view.horizontal_scroll >= view.cells_per_row) {
+      while (p < length && document.text.At(p) != kCr) ++p;
       if (p < length) ++p;
       break;
     }
@@ -220,55 +223,55 @@ void TEditorForm::MakeDisplayLine(uint16_t* row, uint32_t& position, uint32_t se
 }
 
 bool TEditorForm::DisplayLineChanged(int row) {
-  size_t bytes = static_cast<size_t>(cells_per_row) * sizeof(uint16_t);
+  size_t bytes = static_cast<size_t>(view.cells_per_row) * sizeof(uint16_t);
   if (std::memcmp(NextRow(row), StoredRow(row), bytes) == 0) return false;
   std::memcpy(StoredRow(row), NextRow(row), bytes);
   return true;
 }
 
 TEditorForm::Run TEditorForm::MakeTextRect(int row, int& start_cell) const {
-  const uint16_t* cell = cells.data() + static_cast<size_t>(row) * cells_per_row;
+  const uint16_t* cell = view.cells.data() + static_cast<size_t>(row) * view.cells_per_row;
   Run run;
   run.attribute = static_cast<uint8_t>(cell[start_cell] >> 8);
   int s = start_cell;
   bool text_ended = false;
-  for (; s < cells_per_row && (cell[s] >> 8) == run.attribute; ++s) {
+  for (; s < view.cells_per_row && (cell[s] >> 8) == run.attribute; ++s) {
     uint8_t c = static_cast<uint8_t>(cell[s]);
     text_ended = text_ended || c == 0;
     if (!text_ended) run.text += static_cast<char>(c);
   }
-  const Rect& a = text_area;
-  int x0 = a.left + start_cell * char_width;
-  int y0 = a.top + row * char_height;
-  run.origin = {x0 + left_margin, y0 + top_margin};
-  run.rect.left = start_cell == 0 ? x0 : x0 + left_margin;
-  run.rect.right = std::min(a.left + left_margin + s * char_width, a.right);
-  run.rect.top = row == 0 ? y0 : y0 + top_margin;
-  run.rect.bottom = std::min(y0 + top_margin + char_height, a.bottom);
+  const Rect& a = view.text_area;
+  int x0 = a.left + start_cell * view.char_width;
+  int y0 = a.top + row * view.char_height;
+  run.origin = {x0 + view.left_margin, y0 + view.top_margin};
+  run.rect.left = start_cell == 0 ? x0 : x0 + view.left_margin;
+  run.rect.right = std::min(a.left + view.left_margin + s * view.char_width, a.right);
+  run.rect.top = row == 0 ? y0 : y0 + view.top_margin;
+  run.rect.bottom = std::min(y0 + view.top_margin + view.char_height, a.bottom);
   start_cell = s;
   return run;
 }
 
 void TEditorForm::ToggleCursor() {
-  const Rect& a = text_area;
-  int x = a.left + left_margin + cursor_column * char_width - (char_width + 8) / 16;
-  int y1 = std::min(a.top + top_margin + cursor_row * char_height, a.bottom);
-  int y2 = std::min(y1 + char_height, a.bottom);
-  int lines = char_width / 8 + 1;
+  const Rect& a = view.text_area;
+  int x = a.left + view.left_margin + view.cursor_column * view.char_width - (view.char_width + 8) / 16;
+  int y1 = std::min(a.top + view.top_margin + view.cursor_row * view.char_height, a.bottom);
+  int y2 = std::min(y1 + view.char_height, a.bottom);
+  int lines = view.char_width / 8 + 1;
   for (int i = 0; i < lines; ++i, ++x)
     if (x >= a.left && x < a.right) canvas.InvertLine(x, y1, y2);
 }
 
 void TEditorForm::HideCursor() {
-  if (!display_enabled) return;
+  if (!view.display_enabled) return;
   // A caret already taken away must not be inverted back on.
-  if (caret_enabled && (caret_counter & kCaretVisibleBit)) ToggleCursor();
-  caret_enabled = false;
+  if (view.caret_enabled && (view.caret_counter & kCaretVisibleBit)) ToggleCursor();
+  view.caret_enabled = false;
 }
 
 void TEditorForm::CursorTimerTick() {
-  if (!display_enabled || !caret_enabled) return;
-  if (++caret_counter % kCaretPhase == 0) ToggleCursor();
+  if (!view.display_enabled || !view.caret_enabled) return;
+  if (++view.caret_counter % kCaretPhase == 0) ToggleCursor();
 }
 
 // A menu item's hint covers the status bar's message while the item is highlighted;

@@ -9,10 +9,10 @@
 namespace ide {
 
 void TEditorForm::EditInsert(uint8_t b) {
-  if (!text.Insert(cursor, b)) return;
-  history.Inserted(cursor, b);
-  ++cursor;
-  modified = true;
+  if (!document.text.Insert(view.cursor, b)) return;
+  document.history.Inserted(view.cursor, b);
+  ++view.cursor;
+  document.modified = true;
   if (!undo_item_->enabled || redo_item_->enabled) UpdateUndoItems();
 }
 
@@ -21,39 +21,39 @@ void TEditorForm::EditInsertString(std::string_view s) {
 }
 
 void TEditorForm::EditDelete(uint32_t start, uint32_t end) {
-  history.Deleted(start, text.Slice(start, end));
+  document.history.Deleted(start, document.text.Slice(start, end));
   if (!undo_item_->enabled || redo_item_->enabled) UpdateUndoItems();
-  cursor = start;
-  text.Delete(start, end);
-  selection_flag = 0;
-  modified = true;
+  view.cursor = start;
+  document.text.Delete(start, end);
+  view.selection_flag = 0;
+  document.modified = true;
 }
 
 bool TEditorForm::GoLeft() {
-  if (cursor == 0) return false;
-  --cursor;
+  if (view.cursor == 0) return false;
+  --view.cursor;
   return true;
 }
 
 bool TEditorForm::GoRight() {
-  if (cursor >= text.Length()) return false;
-  ++cursor;
+  if (view.cursor >= document.text.Length()) return false;
+  ++view.cursor;
   return true;
 }
 
 uint32_t TEditorForm::LineStartFrom(uint32_t p) const {
-  const std::optional<uint32_t> cr = text.FindBefore(p, kCr);
+  const std::optional<uint32_t> cr = document.text.FindBefore(p, kCr);
   return cr ? *cr + 1 : 0;
 }
 
 // False when no CR stands before the cursor.
 bool TEditorForm::GoHome() {
-  const bool after_cr = text.FindBefore(cursor, kCr).has_value();
-  cursor = LineStartFrom(cursor);
+  const bool after_cr = document.text.FindBefore(view.cursor, kCr).has_value();
+  view.cursor = LineStartFrom(view.cursor);
   return after_cr;
 }
 
-void TEditorForm::GoEnd() { cursor = LineEndFrom(cursor); }
+void TEditorForm::GoEnd() { view.cursor = LineEndFrom(view.cursor); }
 
 void TEditorForm::GoUp() {
   GoHome();
@@ -68,25 +68,25 @@ void TEditorForm::GoDown() {
 }
 
 void TEditorForm::SetMark() {
-  if (selection_flag == 0) mark = cursor;
-  selection_flag = 2;
+  if (view.selection_flag == 0) view.mark = view.cursor;
+  view.selection_flag = 2;
 }
 
 void TEditorForm::DecFlags() {
-  selection_flag >>= 1;
-  column_flag >>= 1;
+  view.selection_flag >>= 1;
+  view.column_flag >>= 1;
 }
 
 void TEditorForm::ResetColumn() {
-  horizontal_scroll = 0;
-  column_flag = 0;
+  view.horizontal_scroll = 0;
+  view.column_flag = 0;
 }
 
 int TEditorForm::GetColumn() {
-  uint32_t remembered = cursor;
+  uint32_t remembered = view.cursor;
   GoHome();
   int column = 0;
-  while (cursor != remembered) {
+  while (view.cursor != remembered) {
     uint8_t c = EditRead();
     GoRight();
     column = NextColumn(column, c);
@@ -97,17 +97,17 @@ int TEditorForm::GetColumn() {
 void TEditorForm::MatchColumn() {
   GoHome();
   int column = 0;
-  while (column < remembered_column) {
+  while (column < view.remembered_column) {
     uint8_t c = EditRead();
     if (c == kCr) break;
     // Past the end of the text the column counts on and the cursor stays.
     if (!GoRight()) {
-      column = remembered_column;
+      column = view.remembered_column;
       break;
     }
     column = NextColumn(column, c);
   }
-  if (remembered_column < column) GoLeft();
+  if (view.remembered_column < column) GoLeft();
 }
 
 bool TEditorForm::IsWord() {
@@ -118,17 +118,17 @@ bool TEditorForm::IsWord() {
       break;
     }
   }
-  mark = cursor;
+  view.mark = view.cursor;
   while (IsWordChar(EditRead()) && GoRight()) {
   }
   return true;
 }
 
-bool TEditorForm::IsSelection() const { return selection_flag != 0 && cursor != mark; }
+bool TEditorForm::IsSelection() const { return view.selection_flag != 0 && view.cursor != view.mark; }
 
 bool TEditorForm::GetSelection(uint32_t& start, uint32_t& end) const {
-  start = std::min(cursor, mark);
-  end = std::max(cursor, mark);
+  start = std::min(view.cursor, view.mark);
+  end = std::max(view.cursor, view.mark);
   return IsSelection();
 }
 
@@ -136,7 +136,7 @@ bool TEditorForm::DeleteSelection() {
   uint32_t start, end;
   bool selected = GetSelection(start, end);
   if (selected) EditDelete(start, end);
-  selection_flag = 0;
+  view.selection_flag = 0;
   return selected;
 }
 
@@ -146,7 +146,7 @@ void TEditorForm::CopyToClipBoard() {
   std::string clip;
   clip.reserve(end - start);
   for (uint32_t p = start; p < end; ++p) {
-    uint8_t c = text.At(p);
+    uint8_t c = document.text.At(p);
     clip += static_cast<char>(c);
     if (c == kCr) clip += static_cast<char>(kLf);
   }
@@ -170,19 +170,19 @@ void TEditorForm::PasteFromClipBoard() {
 }
 
 void TEditorForm::EditUndo() {
-  if (const UndoHistory::Step* step = history.Undo(CaretState())) TakeStep(*step, true);
+  if (const UndoHistory::Step* step = document.history.Undo(CaretState())) TakeStep(*step, true);
 }
 
 void TEditorForm::EditRedo() {
-  if (const UndoHistory::Step* step = history.Redo()) TakeStep(*step, false);
+  if (const UndoHistory::Step* step = document.history.Redo()) TakeStep(*step, false);
 }
 
 // Back reverts the step's edits, last first, and puts the caret where it was before
 // them; forward makes them again and puts it where they left it.
 void TEditorForm::TakeStep(const UndoHistory::Step& step, bool back) {
   auto replace = [this](uint32_t position, const std::string& present, const std::string& wanted) {
-    text.Delete(position, position + static_cast<uint32_t>(present.size()));
-    text.Insert(position, wanted);
+    document.text.Delete(position, position + static_cast<uint32_t>(present.size()));
+    document.text.Insert(position, wanted);
   };
   if (back)
     for (auto edit = step.edits.rbegin(); edit != step.edits.rend(); ++edit)
@@ -190,17 +190,17 @@ void TEditorForm::TakeStep(const UndoHistory::Step& step, bool back) {
   else
     for (const UndoHistory::Edit& edit : step.edits) replace(edit.position, edit.removed, edit.inserted);
   const UndoHistory::Caret& caret = back ? step.before : step.after;
-  cursor = std::min(caret.cursor, text.Length());
-  mark = std::min(caret.mark, text.Length());
-  selection_flag = caret.selection_flag;
-  column_flag = 0;
-  modified = !history.AtSavedState();
+  view.cursor = std::min(caret.cursor, document.text.Length());
+  view.mark = std::min(caret.mark, document.text.Length());
+  view.selection_flag = caret.selection_flag;
+  view.column_flag = 0;
+  document.modified = !document.history.AtSavedState();
   UpdateUndoItems();
   Refresh();
 }
 
 void TEditorForm::UpdateUndoItems() {
-  const bool can_undo = history.CanUndo(), can_redo = history.CanRedo();
+  const bool can_undo = document.history.CanUndo(), can_redo = document.history.CanRedo();
   if (undo_item_->enabled == can_undo && redo_item_->enabled == can_redo) return;
   undo_item_->enabled = can_undo;
   redo_item_->enabled = redo_alt_item_->enabled = can_redo;
@@ -226,12 +226,12 @@ void TEditorForm::EditPaste() {
 }
 
 void TEditorForm::EditTextBigger() {
-  font_size = std::min(font_size + 1, kMaxFontSize);
+  view.font_size = std::min(view.font_size + 1, kMaxFontSize);
   ResizeDisplay();
 }
 
 void TEditorForm::EditTextSmaller() {
-  font_size = std::max(font_size - 1, kMinFontSize);
+  view.font_size = std::max(view.font_size - 1, kMinFontSize);
   ResizeDisplay();
 }
 

@@ -47,6 +47,64 @@ using ::kCr;
 inline constexpr uint8_t kLf = 10;
 inline constexpr uint8_t kTab = 9;
 
+// The text being edited: its bytes, its undo history, whether it differs from the
+// file, and the names of that file and of the top file compiles start from.
+struct EditorDocument {
+  GapBuffer text;
+  UndoHistory history;
+  bool modified = false;
+  std::string current_file_name;
+  std::string top_file_name;
+};
+
+// How the text is shown: the font and the metrics it gives, the rows of cells on the
+// screen and those to be shown, the caret and the selection, and a mouse drag.
+struct EditorView {
+  // Metrics.
+  std::string font_name = kDefaultFontName;
+  int font_size = kDefaultFontSize;
+  bool font_bold = false;
+  int print_font_size = kDefaultPrintFontSize;
+  int client_width = 0;
+  int client_height = 0;
+  Rect text_area;
+  int char_width = 1;
+  int char_height = 1;
+  int left_margin = 0;
+  int top_margin = 0;
+  int visible_columns = 0;
+  int visible_rows = 0;
+
+  // Rows.
+  int cells_per_row = 0;
+  int drawn_rows = 0;
+  std::vector<uint16_t> cells;       // one stored row per drawn row: what the screen shows
+  std::vector<uint16_t> next_cells;  // the rows as they are to be shown
+  uint32_t first_line = 0;
+  int horizontal_scroll = 0;
+  bool display_enabled = true;
+  bool full_redraw = false;
+  // While set, ShowCursor moves the view but paints nothing: a later ShowCursor will.
+  bool painting_deferred = false;
+
+  // Caret and selection.
+  uint32_t cursor = 0;
+  uint32_t mark = 0;
+  uint8_t selection_flag = 0;
+  int remembered_column = 0;
+  uint8_t column_flag = 0;
+  int cursor_row = 0;
+  int cursor_column = 0;
+  uint32_t caret_counter = 0;
+  bool caret_enabled = false;
+
+  // Drag.
+  std::array<uint32_t, 3> click_times{};
+  bool dragging = false;
+  int horizontal_drag_step = 0;
+  int vertical_drag_step = 0;
+};
+
 class TEditorForm : public builder::TextBuffer, public builder::ErrorReporter {
  public:
   // FormCreate.
@@ -56,8 +114,8 @@ class TEditorForm : public builder::TextBuffer, public builder::ErrorReporter {
   TEditorForm& operator=(const TEditorForm&) = delete;
 
   // Text buffer and editing.
-  uint8_t EditRead() const { return text.At(cursor); }
-  void EditSlice() { text.MoveGap(cursor); }
+  uint8_t EditRead() const { return document.text.At(view.cursor); }
+  void EditSlice() { document.text.MoveGap(view.cursor); }
   void EditInsert(uint8_t b);
   void EditInsertString(std::string_view s);
   void EditDelete(uint32_t start, uint32_t end);
@@ -68,7 +126,7 @@ class TEditorForm : public builder::TextBuffer, public builder::ErrorReporter {
   // Where GoHome and GoEnd from p stop: after the last CR before p (or 0), and at
   // the next CR from p (or the end).
   uint32_t LineStartFrom(uint32_t p) const;
-  uint32_t LineEndFrom(uint32_t p) const { return text.FindFrom(p, kCr); }
+  uint32_t LineEndFrom(uint32_t p) const { return document.text.FindFrom(p, kCr); }
   void GoUp();
   void GoDown();
   void SetMark();
@@ -132,7 +190,7 @@ class TEditorForm : public builder::TextBuffer, public builder::ErrorReporter {
   void WMDropFiles(const std::vector<std::string>& files);
   bool FormCloseQuery();
   const uint8_t* CompilerText() override;
-  const std::string& CurrentFileName() const override { return current_file_name; }
+  const std::string& CurrentFileName() const override { return document.current_file_name; }
 
   // Menu commands.
   void FileNew();
@@ -187,52 +245,11 @@ class TEditorForm : public builder::TextBuffer, public builder::ErrorReporter {
   Platform& platform;
   MainMenu main_menu;
 
-  // Buffer state.
-  GapBuffer text;
-  uint32_t cursor = 0;
-  uint32_t mark = 0;
-  uint8_t selection_flag = 0;
-  int remembered_column = 0;
-  uint8_t column_flag = 0;
-  int horizontal_scroll = 0;
-  bool modified = false;
-  UndoHistory history;
+  EditorDocument document;
+  EditorView view;
 
-  // Display state.
-  std::string font_name = kDefaultFontName;
-  int font_size = kDefaultFontSize;
-  bool font_bold = false;
-  int print_font_size = kDefaultPrintFontSize;
-  int client_width = 0;
-  int client_height = 0;
-  Rect text_area;
-  int char_width = 1;
-  int char_height = 1;
-  int left_margin = 0;
-  int top_margin = 0;
-  int visible_columns = 0;
-  int visible_rows = 0;
-  int cells_per_row = 0;
-  int drawn_rows = 0;
-  std::vector<uint16_t> cells;       // one stored row per drawn row: what the screen shows
-  std::vector<uint16_t> next_cells;  // the rows as they are to be shown
-  uint32_t first_line = 0;
-  int cursor_row = 0;
-  int cursor_column = 0;
-  bool display_enabled = true;
-  bool full_redraw = false;
-  // While set, ShowCursor moves the view but paints nothing: a later ShowCursor will.
-  bool painting_deferred = false;
-  uint32_t caret_counter = 0;
-  bool caret_enabled = false;
-  std::array<uint32_t, 3> click_times{};
-  bool dragging = false;
-  int horizontal_drag_step = 0;
-  int vertical_drag_step = 0;
-
-  // Files and view modes.
-  std::string current_file_name;
-  std::string top_file_name;
+  // Where the file dialogs start, the hint and message of the status bar, and the
+  // view modes (list, documentation) that show another text in place of the source.
   std::string open_dialog_directory;
   std::string save_dialog_directory;
   std::string save_dialog_file_name;
@@ -241,7 +258,7 @@ class TEditorForm : public builder::TextBuffer, public builder::ErrorReporter {
   bool view_mode = false;
 
   // The dialogs in the order they are created, the image buffer and the serial state.
-  TPrintForm print_form{platform.SystemPrinter(), font_name, print_font_size};
+  TPrintForm print_form{platform.SystemPrinter(), view.font_name, view.print_font_size};
   TPrintStatusForm print_status_form{platform};
   TFindReplaceForm find_replace_form;
   TAboutForm about_form;
@@ -276,7 +293,7 @@ class TEditorForm : public builder::TextBuffer, public builder::ErrorReporter {
   };
 
   void BuildMenus();
-  UndoHistory::Caret CaretState() const { return {cursor, mark, selection_flag}; }
+  UndoHistory::Caret CaretState() const { return {view.cursor, view.mark, view.selection_flag}; }
   void TakeStep(const UndoHistory::Step& step, bool back);
   void KeepHistoryOfUnchangedText();
   MenuItem* undo_item_ = nullptr;
@@ -305,8 +322,8 @@ class TEditorForm : public builder::TextBuffer, public builder::ErrorReporter {
   bool RowSurvivesShift(int row, int shift) const;
   int BestRowShift() const;
   void ScrollStoredRows(int shift);
-  uint16_t* StoredRow(int row) { return cells.data() + static_cast<size_t>(row) * cells_per_row; }
-  uint16_t* NextRow(int row) { return next_cells.data() + static_cast<size_t>(row) * cells_per_row; }
+  uint16_t* StoredRow(int row) { return view.cells.data() + static_cast<size_t>(row) * view.cells_per_row; }
+  uint16_t* NextRow(int row) { return view.next_cells.data() + static_cast<size_t>(row) * view.cells_per_row; }
   MouseCell MouseInColumns(int x) const;
   MouseCell MouseInRows(int y) const;
   void PlaceCursorAt(const MouseCell& column, const MouseCell& row);

@@ -36,11 +36,11 @@ std::string FullPath(const std::string& path) {
 void TEditorForm::FormShow(const std::vector<std::string>& arguments) {
   // Long enough ago that the first click is a single click, however soon it comes.
   uint32_t now = platform.TickCount();
-  click_times = {now - kQuickClick, now - 2 * kQuickClick, now - 3 * kQuickClick};
-  print_font_size = kDefaultPrintFontSize;
-  font_name = kDefaultFontName;
-  font_size = kDefaultFontSize;
-  font_bold = false;
+  view.click_times = {now - kQuickClick, now - 2 * kQuickClick, now - 3 * kQuickClick};
+  view.print_font_size = kDefaultPrintFontSize;
+  view.font_name = kDefaultFontName;
+  view.font_size = kDefaultFontSize;
+  view.font_bold = false;
   platform.SetBounds(0, 0, platform.ScreenWidth() / 2, platform.ScreenHeight() * 15 / 16);
   ResizeDisplay();
   platform.AcceptDrops();
@@ -49,12 +49,12 @@ void TEditorForm::FormShow(const std::vector<std::string>& arguments) {
     for (const char* name : kRomItems)
       if (MenuItem* item = main_menu.FindItem(name)) item->visible = true;
   if (one_argument && builder::IsFile(arguments[0]) && StartWithTopFile(FullPath(arguments[0]))) return;
-  top_file_name.clear();
+  document.top_file_name.clear();
   RunCommand([this] { FileNew(); });
 }
 
 bool TEditorForm::StartWithTopFile(const std::string& name) {
-  top_file_name = name;
+  document.top_file_name = name;
   try {
     LoadEditorFile(name);
     return true;
@@ -65,34 +65,34 @@ bool TEditorForm::StartWithTopFile(const std::string& name) {
 }
 
 void TEditorForm::NewFile() {
-  text.Attach(text.Storage(), text.Capacity(), 0);
-  cursor = mark = first_line = 0;
-  horizontal_scroll = remembered_column = 0;
-  selection_flag = column_flag = 0;
-  modified = dragging = false;
-  history.Clear();
+  document.text.Attach(document.text.Storage(), document.text.Capacity(), 0);
+  view.cursor = view.mark = view.first_line = 0;
+  view.horizontal_scroll = view.remembered_column = 0;
+  view.selection_flag = view.column_flag = 0;
+  document.modified = view.dragging = false;
+  document.history.Clear();
   UpdateUndoItems();
   Refresh();
 }
 
 // Nothing in the editor changes when the read fails.
 void TEditorForm::LoadEditorFile(const std::string& name) {
-  builder::EditorText loaded = builder::ReadEditorText(name, text.Capacity());
+  builder::EditorText loaded = builder::ReadEditorText(name, document.text.Capacity());
   const builder::FileText& bytes = loaded.text;
   NewFile();
   HideCursor();
-  std::copy(bytes.begin(), bytes.end(), text.Storage());
-  text.Attach(text.Storage(), text.Capacity(), static_cast<uint32_t>(bytes.size()));
+  std::copy(bytes.begin(), bytes.end(), document.text.Storage());
+  document.text.Attach(document.text.Storage(), document.text.Capacity(), static_cast<uint32_t>(bytes.size()));
   SetFilename(name);
-  modified = false;
-  cursor = 0;
+  document.modified = false;
+  view.cursor = 0;
   ShowCursor();
   // A binary file would otherwise open as a puzzling, mostly empty text.
   if (loaded.control_characters > 0) ShowStatus(name + ": control characters removed");
 }
 
 std::vector<uint8_t> TEditorForm::InsertLineFeeds() {
-  return builder::InsertLineFeeds(text.Contiguous(), text.Length());
+  return builder::InsertLineFeeds(document.text.Contiguous(), document.text.Length());
 }
 
 // The line feeds go into a copy, so a nearly full buffer saves whole and a failed
@@ -100,24 +100,24 @@ std::vector<uint8_t> TEditorForm::InsertLineFeeds() {
 void TEditorForm::SaveEditorFile(const std::string& name) {
   std::vector<uint8_t> disk = InsertLineFeeds();
   builder::SaveFile(name, disk.data(), disk.size());
-  modified = false;
-  history.MarkSaved(CaretState());
+  document.modified = false;
+  document.history.MarkSaved(CaretState());
 }
 
 const uint8_t* TEditorForm::CompilerText() {
-  uint8_t* storage = text.Storage();
-  text.Contiguous();
+  uint8_t* storage = document.text.Storage();
+  document.text.Contiguous();
   // A full area ends in its spare bytes, which stay 0.
-  if (text.Length() < text.Capacity()) storage[text.Length()] = 0;
+  if (document.text.Length() < document.text.Capacity()) storage[document.text.Length()] = 0;
   return storage;
 }
 
 void TEditorForm::SetFilename(const std::string& name) {
-  current_file_name = name;
+  document.current_file_name = name;
   open_dialog_directory = save_dialog_directory = builder::DirectoryOf(name);
   save_dialog_file_name = builder::FilePart(name);
-  bool has_top_file = !top_file_name.empty();
-  std::string top = has_top_file ? " - <" + builder::FilePart(top_file_name) + "> " : " - <NoTopFile> ";
+  bool has_top_file = !document.top_file_name.empty();
+  std::string top = has_top_file ? " - <" + builder::FilePart(document.top_file_name) + "> " : " - <NoTopFile> ";
   platform.SetCaption(kApplicationTitle + top + builder::FilePart(name));
   for (const char* item_name : kTopFileItems)
     if (MenuItem* item = main_menu.FindItem(item_name)) item->enabled = has_top_file;
@@ -125,12 +125,12 @@ void TEditorForm::SetFilename(const std::string& name) {
 }
 
 void TEditorForm::CheckFileSave() {
-  if (!modified) return;
-  switch (platform.Confirm("Save changes to " + current_file_name + "?")) {
+  if (!document.modified) return;
+  switch (platform.Confirm("Save changes to " + document.current_file_name + "?")) {
     case Answer::cancel:
       throw builder::CommandAbort{};
     case Answer::yes:
-      SaveEditorFile(current_file_name);
+      SaveEditorFile(document.current_file_name);
       break;
     case Answer::no:
       break;
@@ -153,13 +153,13 @@ void TEditorForm::FileOpenItemClick() {
 }
 
 void TEditorForm::FileSave() {
-  if (builder::FilePart(current_file_name) == kUntitledName) return FileSaveAs();
+  if (builder::FilePart(document.current_file_name) == kUntitledName) return FileSaveAs();
   // The listing of a source named X.lst (or the documentation of X.txt) goes to
   // the source's own name, which would lose the source.
-  std::optional<builder::FileIdentity> target = builder::IdentityOf(current_file_name);
+  std::optional<builder::FileIdentity> target = builder::IdentityOf(document.current_file_name);
   if (view_mode && target && target == builder::IdentityOf(saved_source_.file_name))
-    throw builder::FileError{current_file_name, 0, kShownSourceMessage};
-  SaveEditorFile(current_file_name);
+    throw builder::FileError{document.current_file_name, 0, kShownSourceMessage};
+  SaveEditorFile(document.current_file_name);
 }
 
 void TEditorForm::FileSaveAs() {
@@ -174,8 +174,8 @@ void TEditorForm::FileSaveAs() {
 void TEditorForm::FileSelectTopItemClick() {
   std::optional<std::string> name =
       platform.OpenFileDialog({"Select Top File", kOpenFilter, kDefaultExtension, open_dialog_directory, "", true});
-  if (name) top_file_name = *name;
-  SetFilename(current_file_name);
+  if (name) document.top_file_name = *name;
+  SetFilename(document.current_file_name);
 }
 
 void TEditorForm::FileExit() { platform.CloseWindow(); }
@@ -230,31 +230,32 @@ void TEditorForm::ToggleView(const char* hint, const char* extension, uint8_t* b
 }
 
 void TEditorForm::SetExtFileMode(const std::string& extension, uint8_t* buffer, uint32_t length, uint32_t capacity) {
-  saved_source_ = {text.GapStart(),   text.Length(),     cursor, first_line, horizontal_scroll,
-                   current_file_name, std::move(history)};
+  saved_source_ = {
+      document.text.GapStart(),   document.text.Length(),     view.cursor, view.first_line, view.horizontal_scroll,
+      document.current_file_name, std::move(document.history)};
   // The shown text has a history of its own, dropped with it.
-  history.Clear();
+  document.history.Clear();
   UpdateUndoItems();
-  text.Attach(buffer, capacity, std::min(length, capacity));
-  cursor = first_line = 0;
-  horizontal_scroll = 0;
+  document.text.Attach(buffer, capacity, std::min(length, capacity));
+  view.cursor = view.first_line = 0;
+  view.horizontal_scroll = 0;
   view_mode = true;
   main_menu.FindMenu("RunMenu")->enabled = false;
   ShowStatus(window_hint);
-  SetFilename(builder::ChangeExt(current_file_name, extension));
-  column_flag = selection_flag = 0;
+  SetFilename(builder::ChangeExt(document.current_file_name, extension));
+  view.column_flag = view.selection_flag = 0;
   Refresh();
 }
 
 void TEditorForm::CancelExtFileMode() {
   if (!view_mode) return;
   SavedSource& saved = saved_source_;
-  text.Attach(editor_area_.data(), kEditorBufferSize, saved.text_length, saved.gap_start);
-  history = std::move(saved.history);
+  document.text.Attach(editor_area_.data(), kEditorBufferSize, saved.text_length, saved.gap_start);
+  document.history = std::move(saved.history);
   UpdateUndoItems();
-  cursor = saved.cursor;
-  first_line = saved.first_line;
-  horizontal_scroll = saved.horizontal_scroll;
+  view.cursor = saved.cursor;
+  view.first_line = saved.first_line;
+  view.horizontal_scroll = saved.horizontal_scroll;
   view_mode = false;
   main_menu.FindMenu("RunMenu")->enabled = true;
   ShowStatus("");
@@ -262,7 +263,7 @@ void TEditorForm::CancelExtFileMode() {
   main_menu.FindItem("FileListToggleItem")->checked = false;
   main_menu.FindItem("FileDocToggleItem")->checked = false;
   SetFilename(saved.file_name);
-  column_flag = selection_flag = 0;
+  view.column_flag = view.selection_flag = 0;
   Refresh();
 }
 

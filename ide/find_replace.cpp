@@ -21,26 +21,26 @@ bool IsSkipped(uint8_t c) { return c < 32 && c != kTab && c != kCr; }
 // and the cursor just past it. A match must hold at least one character, or "&All"
 // would replace nothing at the same place for ever.
 bool MatchesAt(TEditorForm& form, const std::string& search, uint32_t i) {
-  form.cursor = form.mark = i;
+  form.view.cursor = form.view.mark = i;
   for (char ch : search) {
     uint8_t s = static_cast<uint8_t>(ch);
     if (IsSkipped(s)) continue;
-    if (form.cursor >= form.text.Length() || FoldCase(form.EditRead()) != FoldCase(s)) return false;
+    if (form.view.cursor >= form.document.text.Length() || FoldCase(form.EditRead()) != FoldCase(s)) return false;
     form.GoRight();
   }
-  return form.cursor > i;
+  return form.view.cursor > i;
 }
 
 // The match from start up to the cursor is a whole word.
 bool IsWholeWord(TEditorForm& form, uint32_t start) {
-  uint32_t end = form.cursor;
-  form.cursor = start;
-  return form.IsWord() && form.mark == start && form.cursor == end;
+  uint32_t end = form.view.cursor;
+  form.view.cursor = start;
+  return form.IsWord() && form.view.mark == start && form.view.cursor == end;
 }
 
 void ReplaceAll(TEditorForm& form, Platform& platform) {
   form.HideCursor();
-  if (form.find_replace_form.start_check_box.checked) form.cursor = 0;
+  if (form.find_replace_form.start_check_box.checked) form.view.cursor = 0;
   if (form.Find()) {
     do {
       form.Replace();
@@ -65,17 +65,17 @@ void TFindReplaceForm::UpdateControls() {
 FindReplaceResult Platform::ShowModal(TFindReplaceForm&) { return FindReplaceResult::cancel; }
 
 bool TEditorForm::Find() {
-  uint32_t start_cursor = cursor;
-  uint32_t start_mark = mark;
+  uint32_t start_cursor = view.cursor;
+  uint32_t start_mark = view.mark;
   const TFindReplaceForm& form = find_replace_form;
-  for (uint32_t i = start_cursor; i < text.Length(); ++i) {
+  for (uint32_t i = start_cursor; i < document.text.Length(); ++i) {
     if (!MatchesAt(*this, form.find_memo, i)) continue;
     if (form.WordOnly() && !IsWholeWord(*this, i)) continue;
-    selection_flag = 1;
+    view.selection_flag = 1;
     return true;
   }
-  cursor = start_cursor;
-  mark = start_mark;
+  view.cursor = start_cursor;
+  view.mark = start_mark;
   return false;
 }
 
@@ -109,7 +109,7 @@ void TEditorForm::EditFindReplace() {
   form.FormActivate();
   switch (platform.ShowModal(form)) {
     case FindReplaceResult::find:
-      if (form.start_check_box.checked) cursor = 0;
+      if (form.start_check_box.checked) view.cursor = 0;
       EditFind();
       break;
     case FindReplaceResult::replace:

@@ -41,12 +41,12 @@ bool TEditorForm::KeyDown(int key, ShiftState shift) {
 }
 
 void TEditorForm::FormKeyDown(int key, ShiftState shift) {
-  if (dragging) return;
+  if (view.dragging) return;
   // Ctrl+Up and Ctrl+Down belong to the text size commands.
   if ((key == key_up || key == key_down) && HasCtrl(shift)) return;
   // A key that deletes or moves ends the step of what was typed before it; the
   // keys of typed characters come here too, and leave the step to FormKeyPress.
-  if (key == key_back || key == key_delete || IsMoveKey(key)) history.Begin(CaretState());
+  if (key == key_back || key == key_delete || IsMoveKey(key)) document.history.Begin(CaretState());
   if (key == key_back) DeleteBackward(shift);
   else if (key == key_delete) DeleteForward(shift);
   else if (!MoveKey(key, shift)) return;
@@ -55,10 +55,10 @@ void TEditorForm::FormKeyDown(int key, ShiftState shift) {
 }
 
 void TEditorForm::FormKeyPress(uint8_t c) {
-  if (dragging) return;
+  if (view.dragging) return;
   bool typed = c == kTab || c == kCr || (c >= 32 && c != 127);
   if (!typed) return;
-  history.BeginTyping(CaretState(), c);
+  document.history.BeginTyping(CaretState(), c);
   DeleteSelection();
   EditInsert(c);
   DecFlags();
@@ -85,19 +85,19 @@ bool TEditorForm::MoveKey(int key, ShiftState shift) {
       LineUpDown(false);
       break;
     case key_home:
-      if (ctrl) cursor = 0;
+      if (ctrl) view.cursor = 0;
       else GoHome();
       break;
     case key_prior:
-      if (ctrl) cursor = 0;
+      if (ctrl) view.cursor = 0;
       else PageUp();
       break;
     case key_end:
-      if (ctrl) cursor = text.Length();
+      if (ctrl) view.cursor = document.text.Length();
       else GoEnd();
       break;
     case key_next:
-      if (ctrl) cursor = text.Length();
+      if (ctrl) view.cursor = document.text.Length();
       else PageDown();
       break;
   }
@@ -106,138 +106,139 @@ bool TEditorForm::MoveKey(int key, ShiftState shift) {
 
 void TEditorForm::DeleteBackward(ShiftState shift) {
   if (DeleteSelection()) return;
-  uint32_t remembered = cursor;
+  uint32_t remembered = view.cursor;
   if (HasCtrl(shift) && HasShift(shift)) {
     EditDelete(0, remembered);
   } else if (HasCtrl(shift)) {
     DeleteLine();
   } else if (HasShift(shift)) {
     GoHome();
-    EditDelete(cursor, remembered);
-  } else if (cursor > 0) {
-    EditDelete(cursor - 1, cursor);
+    EditDelete(view.cursor, remembered);
+  } else if (view.cursor > 0) {
+    EditDelete(view.cursor - 1, view.cursor);
   }
 }
 
 void TEditorForm::DeleteForward(ShiftState shift) {
   if (DeleteSelection()) return;
-  uint32_t remembered = cursor;
+  uint32_t remembered = view.cursor;
   if (HasCtrl(shift) && HasShift(shift)) {
-    EditDelete(remembered, text.Length());
+    EditDelete(remembered, document.text.Length());
   } else if (HasCtrl(shift)) {
     DeleteLine();
   } else if (HasShift(shift)) {
     GoEnd();
-    EditDelete(remembered, cursor);
-  } else if (cursor < text.Length()) {
-    EditDelete(cursor, cursor + 1);
+    EditDelete(remembered, view.cursor);
+  } else if (view.cursor < document.text.Length()) {
+    EditDelete(view.cursor, view.cursor + 1);
   }
 }
 
 // The cursor's line with its carriage return.
 void TEditorForm::DeleteLine() {
   GoHome();
-  uint32_t start = cursor;
+  uint32_t start = view.cursor;
   GoEnd();
   GoRight();
-  EditDelete(start, cursor);
+  EditDelete(start, view.cursor);
 }
 
 void TEditorForm::LineUpDown(bool up) {
-  if (column_flag == 0) remembered_column = GetColumn();
-  column_flag = 2;
+  if (view.column_flag == 0) view.remembered_column = GetColumn();
+  view.column_flag = 2;
   up ? GoUp() : GoDown();
   MatchColumn();
 }
 
 void TEditorForm::WordLeft() {
-  uint32_t remembered = cursor;
+  uint32_t remembered = view.cursor;
   for (;;) {
     if (IsWord()) {
-      std::swap(cursor, mark);
-      if (cursor != remembered) return;
+      std::swap(view.cursor, view.mark);
+      if (view.cursor != remembered) return;
     }
     if (!GoLeft()) {
-      selection_flag = 0;
+      view.selection_flag = 0;
       return;
     }
   }
 }
 
 void TEditorForm::WordRight() {
-  uint32_t remembered = cursor;
+  uint32_t remembered = view.cursor;
   for (;;) {
-    if (IsWord() && cursor != remembered) return;
+    if (IsWord() && view.cursor != remembered) return;
     if (!GoRight()) {
-      selection_flag = 0;
+      view.selection_flag = 0;
       return;
     }
   }
 }
 
 void TEditorForm::PageUp() {
-  if (cursor != first_line) {
-    cursor = first_line;
+  if (view.cursor != view.first_line) {
+    view.cursor = view.first_line;
     return;
   }
-  for (int i = 0; i < visible_rows && cursor > 0; ++i) GoUp();
+  for (int i = 0; i < view.visible_rows && view.cursor > 0; ++i) GoUp();
 }
 
 void TEditorForm::PageDown() {
-  uint32_t remembered = cursor;
-  GoDownTimes(first_line, visible_rows - 1);
-  if (cursor <= remembered) GoDownTimes(cursor, visible_rows);
+  uint32_t remembered = view.cursor;
+  GoDownTimes(view.first_line, view.visible_rows - 1);
+  if (view.cursor <= remembered) GoDownTimes(view.cursor, view.visible_rows);
 }
 
 // GoDown from start, stopping early on the last line, where GoDown stays.
 void TEditorForm::GoDownTimes(uint32_t start, int rows) {
-  cursor = start;
+  view.cursor = start;
   for (int i = 0; i < rows; ++i) {
-    uint32_t before = cursor;
+    uint32_t before = view.cursor;
     GoDown();
-    if (cursor == before) return;
+    if (view.cursor == before) return;
   }
 }
 
 TEditorForm::MouseCell TEditorForm::MouseInColumns(int x) const {
-  const int left = text_area.left;
-  const int end = left + left_margin + visible_columns * char_width;
-  if (x < left) return {false, -((left - x) / char_width) - 1};
-  if (x >= end) return {false, (x - end + 1) / char_width + 1};
-  return {true, std::max(x + char_width / 2 - left - left_margin, 0) / char_width + horizontal_scroll};
+  const int left = view.text_area.left;
+  const int end = left + view.left_margin + view.visible_columns * view.char_width;
+  if (x < left) return {false, -((left - x) / view.char_width) - 1};
+  if (x >= end) return {false, (x - end + 1) / view.char_width + 1};
+  return {true,
+          std::max(x + view.char_width / 2 - left - view.left_margin, 0) / view.char_width + view.horizontal_scroll};
 }
 
 TEditorForm::MouseCell TEditorForm::MouseInRows(int y) const {
-  const int top = text_area.top;
-  const int end = top + top_margin + visible_rows * char_height;
-  if (y < top) return {false, -((top - y) / char_height) - 1};
-  if (y >= end) return {false, (y - end + 1) / char_height + 1};
-  return {true, std::max(y - top - top_margin, 0) / char_height};
+  const int top = view.text_area.top;
+  const int end = top + view.top_margin + view.visible_rows * view.char_height;
+  if (y < top) return {false, -((top - y) / view.char_height) - 1};
+  if (y >= end) return {false, (y - end + 1) / view.char_height + 1};
+  return {true, std::max(y - top - view.top_margin, 0) / view.char_height};
 }
 
 void TEditorForm::FormMouseDown(MouseButton button, int x, int y) {
-  click_times = {platform.TickCount(), click_times[0], click_times[1]};
+  view.click_times = {platform.TickCount(), view.click_times[0], view.click_times[1]};
   MouseCell column = MouseInColumns(x);
   MouseCell row = MouseInRows(y);
   if (button != MouseButton::left || !column.inside || !row.inside) return;
-  GoDownTimes(first_line, row.value);
-  remembered_column = column.value;
+  GoDownTimes(view.first_line, row.value);
+  view.remembered_column = column.value;
   MatchColumn();
-  bool quick = click_times[0] - click_times[1] < kQuickClick;
-  bool earlier_quick = click_times[1] - click_times[2] < kQuickClick;
+  bool quick = view.click_times[0] - view.click_times[1] < kQuickClick;
+  bool earlier_quick = view.click_times[1] - view.click_times[2] < kQuickClick;
   if (!quick) {
-    column_flag = 0;
-    selection_flag = 1;
-    mark = cursor;
-    dragging = true;
+    view.column_flag = 0;
+    view.selection_flag = 1;
+    view.mark = view.cursor;
+    view.dragging = true;
   } else if (!earlier_quick) {
-    selection_flag = IsWord() ? 1 : 0;
+    view.selection_flag = IsWord() ? 1 : 0;
   } else {
     GoHome();
-    mark = cursor;
+    view.mark = view.cursor;
     GoEnd();
     GoRight();
-    selection_flag = 1;
+    view.selection_flag = 1;
   }
   Refresh();
 }
@@ -245,23 +246,24 @@ void TEditorForm::FormMouseDown(MouseButton button, int x, int y) {
 void TEditorForm::FormMouseMove(int x, int y) {
   MouseCell column = MouseInColumns(x);
   MouseCell row = MouseInRows(y);
-  bool in_area = x >= text_area.left && x < text_area.right && y >= text_area.top && y < text_area.bottom;
+  bool in_area =
+      x >= view.text_area.left && x < view.text_area.right && y >= view.text_area.top && y < view.text_area.bottom;
   platform.SetPointer(in_area ? Pointer::beam : Pointer::arrow);
-  if (!dragging) return;
+  if (!view.dragging) return;
   if (row.inside) {
-    remembered_column = GetColumn();
-    GoDownTimes(first_line, row.value);
+    view.remembered_column = GetColumn();
+    GoDownTimes(view.first_line, row.value);
     MatchColumn();
-    vertical_drag_step = 0;
+    view.vertical_drag_step = 0;
   } else {
-    vertical_drag_step = row.value;
+    view.vertical_drag_step = row.value;
   }
   if (column.inside) {
-    remembered_column = column.value;
+    view.remembered_column = column.value;
     MatchColumn();
-    horizontal_drag_step = 0;
+    view.horizontal_drag_step = 0;
   } else {
-    horizontal_drag_step = column.value;
+    view.horizontal_drag_step = column.value;
   }
   bool inside = row.inside && column.inside;
   if (inside) Refresh();
@@ -269,8 +271,8 @@ void TEditorForm::FormMouseMove(int x, int y) {
 }
 
 void TEditorForm::SelectTimerTick() {
-  const int h = horizontal_drag_step;
-  const int v = vertical_drag_step;
+  const int h = view.horizontal_drag_step;
+  const int v = view.vertical_drag_step;
   for (int i = 0; i < -h && GoLeft(); ++i) {
     if (EditRead() == kCr) {
       GoRight();
@@ -279,25 +281,25 @@ void TEditorForm::SelectTimerTick() {
   }
   for (int i = 0; i < h && EditRead() != kCr && GoRight(); ++i) {
   }
-  if (h != 0) remembered_column = GetColumn();
-  for (int i = 0; i < -v && cursor > 0; ++i) GoUp();
-  if (v > 0) GoDownTimes(cursor, v);
+  if (h != 0) view.remembered_column = GetColumn();
+  for (int i = 0; i < -v && view.cursor > 0; ++i) GoUp();
+  if (v > 0) GoDownTimes(view.cursor, v);
   if (v != 0) MatchColumn();
   Refresh();
 }
 
 void TEditorForm::FormMouseUp(MouseButton button) {
   if (button != MouseButton::left) return;
-  dragging = false;
+  view.dragging = false;
   platform.SetTimer(Timer::select, false);
 }
 
 void TEditorForm::FormMouseWheel(int delta) {
   int key = delta > 0 ? key_up : key_down;
-  int repeats = visible_rows / kWheelRowsDivisor + 1;
+  int repeats = view.visible_rows / kWheelRowsDivisor + 1;
   // Only the last step is ever seen: the earlier ones move the view without painting.
   for (int i = 0; i < repeats; ++i) {
-    painting_deferred = i + 1 < repeats;
+    view.painting_deferred = i + 1 < repeats;
     FormKeyDown(key, shift_none);
   }
 }

@@ -22,7 +22,7 @@ TEditorForm::TEditorForm(Canvas& form_canvas, Platform& form_platform)
       platform(form_platform),
       editor_area_(kEditorBufferSize + kSpareBytes, 0),
       text_areas_(*GetCompilerData()) {
-  text.Attach(editor_area_.data(), kEditorBufferSize, 0);
+  document.text.Attach(editor_area_.data(), kEditorBufferSize, 0);
   BuildMenus();
   platform.SetTimer(Timer::cursor, true);
 }
@@ -150,7 +150,7 @@ void TEditorForm::BuildMenus() {
 }
 
 void TEditorForm::RunCommand(const std::function<void()>& command) {
-  history.Begin(CaretState());
+  document.history.Begin(CaretState());
   try {
     command();
   } catch (const builder::FileError& error) {

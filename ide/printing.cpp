@@ -52,12 +52,12 @@ struct LineRange {
 // From the start of the selection's first line up to the carriage return that ends
 // its last line, or the end of the text.
 LineRange WidenToLines(TEditorForm& form, uint32_t start, uint32_t end) {
-  form.cursor = start;
+  form.view.cursor = start;
   form.GoHome();
-  LineRange lines{form.cursor, 0};
-  form.cursor = end - 1;
+  LineRange lines{form.view.cursor, 0};
+  form.view.cursor = end - 1;
   form.GoEnd();
-  lines.end = form.cursor;
+  lines.end = form.view.cursor;
   return lines;
 }
 
@@ -70,7 +70,7 @@ std::string TakePrintLine(TEditorForm& form, uint32_t end, size_t characters_per
     if (line.size() < characters_per_line) line += c;
     ++column;
   };
-  while (form.cursor < end && !form.print_status_form.cancel) {
+  while (form.view.cursor < end && !form.print_status_form.cancel) {
     uint8_t c = form.EditRead();
     form.GoRight();
     if (c == kCr) break;
@@ -89,7 +89,7 @@ void DrawRules(const TPrintForm& settings) {
 }
 
 void PrintJob(TEditorForm& form, LineRange job) {
-  form.cursor = job.start;
+  form.view.cursor = job.start;
   form.print_status_form.Show(form.print_form.pages);
   Printer& printer = form.print_form.printer;
   if (printer.BeginDoc(kApplicationTitle)) {
@@ -189,19 +189,19 @@ void TPrintStatusForm::NextPage() {
 }
 
 void TEditorForm::DoPrint() {
-  uint32_t remembered = cursor;
-  uint32_t length = text.Length();
-  print_form.total_lines = (length != 0 ? 1 : 0) + CountCarriageReturns(text, 0, length);
+  uint32_t remembered = view.cursor;
+  uint32_t length = document.text.Length();
+  print_form.total_lines = (length != 0 ? 1 : 0) + CountCarriageReturns(document.text, 0, length);
   LineRange selected{0, length};
   uint32_t start, end;
   bool selection = GetSelection(start, end);
   if (selection) selected = WidenToLines(*this, start, end);
-  print_form.selection_lines = selection ? 1 + CountCarriageReturns(text, selected.start, selected.end) : 0;
+  print_form.selection_lines = selection ? 1 + CountCarriageReturns(document.text, selected.start, selected.end) : 0;
   print_form.FormActivate();
   // A page that holds nothing would never end the job, whatever closed the dialog.
   if (platform.ShowModal(print_form) && print_form.okay_enabled)
     PrintJob(*this, print_form.range == TPrintForm::kRangeSelection ? selected : LineRange{0, length});
-  cursor = remembered;
+  view.cursor = remembered;
 }
 
 bool TEditorForm::PrintPage(uint32_t end) {
@@ -217,7 +217,7 @@ bool TEditorForm::PrintPage(uint32_t end) {
     std::string line = TakePrintLine(*this, end, static_cast<size_t>(settings.characters_per_line));
     int x = (e * (settings.characters_per_line + 1) + first_column) * settings.character_width + settings.left_offset;
     settings.printer.TextOut(x, o * settings.character_height + settings.top_offset, line);
-    if (cursor >= end || print_status_form.cancel) return true;
+    if (view.cursor >= end || print_status_form.cancel) return true;
   }
   return false;
 }

@@ -20,7 +20,7 @@ class EditorWriter : public rom::TextWriter {
 // file goes there too.
 void NewRomFile(TEditorForm& form, const std::string& name) {
   form.FileNew();
-  form.SetFilename(builder::DirectoryOf(form.current_file_name) + name);
+  form.SetFilename(builder::DirectoryOf(form.document.current_file_name) + name);
 }
 
 // Compose ROM's compile writes the booter's object next to its source in the
@@ -80,7 +80,7 @@ void TEditorForm::RunLakerRom() {
   for (int bank = 0; bank < rom::kBanks; ++bank) {
     NewRomFile(*this, rom::LakerFileName(bank));
     WriteThroughEditor(*this, [this, bank](rom::TextWriter& writer) { rom::WriteLakerScript(*image, bank, writer); });
-    SaveEditorFile(current_file_name);
+    SaveEditorFile(document.current_file_name);
   }
 }
 
@@ -91,7 +91,7 @@ void TEditorForm::RunInterpreter() {
   WriteThroughEditor(*this, [this](rom::TextWriter& writer) {
     rom::WriteInterpreterUnit(*image, GetCompilerData()->ObjLength, writer);
   });
-  SaveEditorFile(current_file_name);
+  SaveEditorFile(document.current_file_name);
 }
 
 void TEditorForm::RunMakeFont() {

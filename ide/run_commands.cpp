@@ -61,18 +61,19 @@ std::string ChangePortCaption(const serial::SerialLink& link) { return "C&hange 
 
 void TEditorForm::Compile(builder::SearchFrom start, bool dat_only, bool with_image) {
   HideCursor();
-  display_enabled = false;
+  view.display_enabled = false;
   progress_form.ShowProgress(kCompilerCaption);
-  compile_view_ = {cursor, first_line, horizontal_scroll, current_file_name, std::nullopt, {}, 0};
+  compile_view_ = {
+      view.cursor, view.first_line, view.horizontal_scroll, document.current_file_name, std::nullopt, {}, 0};
   SaveBeforeCompile();
-  if (modified) {
-    const uint8_t* unsaved = text.Contiguous();
-    compile_view_.unsaved.emplace(unsaved, unsaved + text.Length());
+  if (document.modified) {
+    const uint8_t* unsaved = document.text.Contiguous();
+    compile_view_.unsaved.emplace(unsaved, unsaved + document.text.Length());
   }
-  compile_view_.history = std::move(history);
-  compile_view_.text_hash = TextHash(text);
-  orchestration.SetDirectories(top_file_name, current_file_name);
-  const std::string root = start == builder::SearchFrom::top ? top_file_name : current_file_name;
+  compile_view_.history = std::move(document.history);
+  compile_view_.text_hash = TextHash(document.text);
+  orchestration.SetDirectories(document.top_file_name, document.current_file_name);
+  const std::string root = start == builder::SearchFrom::top ? document.top_file_name : document.current_file_name;
   std::vector<std::string> image_file;
   if (with_image) image_file.push_back(builder::BinFile(root));
   orchestration.CompileTree(root, start, dat_only, image_file);
@@ -83,9 +84,9 @@ void TEditorForm::Compile(builder::SearchFrom start, bool dat_only, bool with_im
 
 // A changed or never saved text goes to disk first, or the user is asked.
 void TEditorForm::SaveBeforeCompile() {
-  if (!modified && builder::FilePart(current_file_name) != kUntitledName) return;
+  if (!document.modified && builder::FilePart(document.current_file_name) != kUntitledName) return;
   try {
-    if (main_menu.FindItem(kAutoSaveItem)->checked) SaveEditorFile(current_file_name);
+    if (main_menu.FindItem(kAutoSaveItem)->checked) SaveEditorFile(document.current_file_name);
     else CheckFileSave();
   } catch (const builder::CommandAbort&) {
     // Cancelled: nothing else would take the window away.
@@ -99,7 +100,7 @@ void TEditorForm::SaveBeforeCompile() {
 }
 
 void TEditorForm::EnableDisplay() {
-  display_enabled = true;
+  view.display_enabled = true;
   Refresh(Redraw::everything);
 }
 
@@ -109,10 +110,10 @@ void TEditorForm::RestoreAfterCompile() {
   if (compile_view_.unsaved) {
     const std::vector<uint8_t>& unsaved = *compile_view_.unsaved;
     NewFile();
-    std::copy(unsaved.begin(), unsaved.end(), text.Storage());
-    text.Attach(text.Storage(), text.Capacity(), static_cast<uint32_t>(unsaved.size()));
+    std::copy(unsaved.begin(), unsaved.end(), document.text.Storage());
+    document.text.Attach(document.text.Storage(), document.text.Capacity(), static_cast<uint32_t>(unsaved.size()));
     SetFilename(compile_view_.file_name);
-    modified = true;
+    document.modified = true;
   } else {
     try {
       LoadEditorFile(compile_view_.file_name);
@@ -128,18 +129,19 @@ void TEditorForm::RestoreAfterCompile() {
 // Loading the files of the compile cleared the history; it comes back while the
 // text is what it was.
 void TEditorForm::KeepHistoryOfUnchangedText() {
-  if (current_file_name != compile_view_.file_name || TextHash(text) != compile_view_.text_hash) return;
-  history = std::move(compile_view_.history);
+  if (document.current_file_name != compile_view_.file_name || TextHash(document.text) != compile_view_.text_hash)
+    return;
+  document.history = std::move(compile_view_.history);
   UpdateUndoItems();
 }
 
 // The file on disk may have changed since it was shown: the view keeps within it.
 void TEditorForm::RestoreView() {
-  cursor = std::min(compile_view_.first_line, text.Length());
+  view.cursor = std::min(compile_view_.first_line, document.text.Length());
   GoHome();
-  first_line = cursor;
-  cursor = std::min(compile_view_.cursor, text.Length());
-  horizontal_scroll = compile_view_.horizontal_scroll;
+  view.first_line = view.cursor;
+  view.cursor = std::min(compile_view_.cursor, document.text.Length());
+  view.horizontal_scroll = compile_view_.horizontal_scroll;
   EnableDisplay();
 }
 
@@ -161,13 +163,13 @@ void TEditorForm::ReportError(const builder::ErrorReport& report) {
     platform.ShowError(report.message + ".");
     return;
   }
-  display_enabled = true;
+  view.display_enabled = true;
   KeepHistoryOfUnchangedText();
   ShowStatus("ERROR: " + report.message + ".");
   // The extent is selected, as a mouse selection is, until a key moves on.
-  mark = std::min(report.error_start, text.Length());
-  cursor = std::min(report.error_finish, text.Length());
-  selection_flag = 1;
+  view.mark = std::min(report.error_start, document.text.Length());
+  view.cursor = std::min(report.error_finish, document.text.Length());
+  view.selection_flag = 1;
   ResetColumn();
   Refresh(Redraw::everything);
   platform.ShowError(report.message + ".");
@@ -260,7 +262,7 @@ void TEditorForm::RunChangePort() {
 }
 
 void TEditorForm::HelpAbout() {
-  orchestration.SetDirectories(top_file_name, current_file_name);
+  orchestration.SetDirectories(document.top_file_name, document.current_file_name);
   about_form = {orchestration.TopFileDirectory(), orchestration.CurrentFileDirectory(),
                 orchestration.LibraryFileDirectory()};
   platform.ShowModal(about_form);

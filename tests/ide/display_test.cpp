@@ -8,8 +8,8 @@ using ide::SystemColor;
 // The cells a stored row shows, as text; '~' for a selected cell, '.' for an empty one.
 std::string RowCells(ide::TEditorForm& form, int row) {
   std::string cells;
-  const uint16_t* cell = form.cells.data() + static_cast<size_t>(row) * form.cells_per_row;
-  for (int i = 0; i < form.cells_per_row; ++i) {
+  const uint16_t* cell = form.view.cells.data() + static_cast<size_t>(row) * form.view.cells_per_row;
+  for (int i = 0; i < form.view.cells_per_row; ++i) {
     char c = static_cast<char>(cell[i] & 0xFF);
     cells += (cell[i] >> 8) ? '~' : c == 0 ? '.' : c;
   }
@@ -17,19 +17,19 @@ std::string RowCells(ide::TEditorForm& form, int row) {
 }
 
 TEST_F(EditorTest, LayoutOfTheWindowAndOfOneTooSmallForARow) {
-  EXPECT_EQ(form.visible_columns, 10);
-  EXPECT_EQ(form.visible_rows, 5);
-  EXPECT_EQ(form.drawn_rows, 6);
-  EXPECT_EQ(form.cells_per_row, 12);
+  EXPECT_EQ(form.view.visible_columns, 10);
+  EXPECT_EQ(form.view.visible_rows, 5);
+  EXPECT_EQ(form.view.drawn_rows, 6);
+  EXPECT_EQ(form.view.cells_per_row, 12);
   form.FormResize(ClientWidth(7), ClientHeight(0) + 10);
-  EXPECT_EQ(form.visible_rows, 1);
-  EXPECT_EQ(form.drawn_rows, 1);
-  EXPECT_EQ(form.cells_per_row, 8);
+  EXPECT_EQ(form.view.visible_rows, 1);
+  EXPECT_EQ(form.view.drawn_rows, 1);
+  EXPECT_EQ(form.view.cells_per_row, 8);
   form.FormResize(ClientWidth(10), ClientHeight(3) + 8);  // a partly visible fourth row is drawn
-  EXPECT_EQ(form.visible_rows, 3);
-  EXPECT_EQ(form.drawn_rows, 4);
+  EXPECT_EQ(form.view.visible_rows, 3);
+  EXPECT_EQ(form.view.drawn_rows, 4);
   form.FormResize(0, 0);
-  EXPECT_EQ(form.visible_rows, 1);
+  EXPECT_EQ(form.view.visible_rows, 1);
   SetText("abc\ndef", 5);  // nothing to draw on, nothing breaks
 }
 
@@ -42,7 +42,7 @@ TEST_F(EditorTest, TabsFillToTheNextMultipleOfEight) {
 TEST_F(EditorTest, ASelectedLineEndIsHighlightedToTheRightEdgeTheEndOfTextIsNot) {
   SetText("ab\ncd", 1);
   form.SetMark();
-  form.cursor = 5;
+  form.view.cursor = 5;
   form.HideCursor();
   form.ShowCursor();
   EXPECT_EQ(RowCells(form, 0), "a~~~~~~~~~~~");
@@ -52,12 +52,12 @@ TEST_F(EditorTest, ASelectedLineEndIsHighlightedToTheRightEdgeTheEndOfTextIsNot)
   form.FormPaint();
   std::vector<TextCall> first_row;
   for (const TextCall& call : canvas.texts)
-    if (call.rect.top == form.text_area.top) first_row.push_back(call);
+    if (call.rect.top == form.view.text_area.top) first_row.push_back(call);
   ASSERT_EQ(first_row.size(), 2u);
   EXPECT_EQ(first_row[0].text, "a");
-  EXPECT_EQ(first_row[0].rect.left, form.text_area.left);  // the first run paints the margin too
+  EXPECT_EQ(first_row[0].rect.left, form.view.text_area.left);  // the first run paints the margin too
   EXPECT_EQ(first_row[1].brush, SystemColor::highlight);
-  EXPECT_EQ(first_row[1].rect.right, form.text_area.right);
+  EXPECT_EQ(first_row[1].rect.right, form.view.text_area.right);
   EXPECT_EQ(canvas.lines, 4);  // the frame comes with a full redraw
 }
 
@@ -96,25 +96,25 @@ TEST_F(EditorTest, TheCaretBlinksAndIsRemovedExactlyOnce) {
 TEST_F(EditorTest, TheViewScrollsHorizontallyToKeepTheCursorVisible) {
   SetText("0123456789abcdefghij\nx", 0);
   Key(ide::key_end);
-  EXPECT_EQ(form.horizontal_scroll, 10);
-  EXPECT_EQ(form.cursor_column, 10);  // in the last visible column
+  EXPECT_EQ(form.view.horizontal_scroll, 10);
+  EXPECT_EQ(form.view.cursor_column, 10);  // in the last visible column
   EXPECT_EQ(RowCells(form, 0), "abcdefghij..");
   for (int i = 0; i < 11; ++i) Key(ide::key_left);
-  EXPECT_EQ(form.horizontal_scroll, 9);
-  EXPECT_EQ(form.cursor_column, 0);
+  EXPECT_EQ(form.view.horizontal_scroll, 9);
+  EXPECT_EQ(form.view.cursor_column, 0);
 }
 
 TEST_F(EditorTest, PageDownOnTheLastScreenGoesToItsLastLineFirst) {
   SetText("0\n1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11", 0);
   Key(ide::key_next);
-  EXPECT_EQ(form.cursor, 8u);  // line 4, the last visible one
+  EXPECT_EQ(form.view.cursor, 8u);  // line 4, the last visible one
   Key(ide::key_next);
-  EXPECT_EQ(form.cursor, 18u);  // line 9 at the bottom of the next page
-  EXPECT_EQ(form.first_line, 10u);
+  EXPECT_EQ(form.view.cursor, 18u);  // line 9 at the bottom of the next page
+  EXPECT_EQ(form.view.first_line, 10u);
   Key(ide::key_prior);
-  EXPECT_EQ(form.cursor, 10u);  // the top row first
+  EXPECT_EQ(form.view.cursor, 10u);  // the top row first
   Key(ide::key_prior);
-  EXPECT_EQ(form.cursor, 0u);
+  EXPECT_EQ(form.view.cursor, 0u);
 }
 
 TEST_F(EditorTest, QuickPressesSelectWordThenLine) {
@@ -125,17 +125,17 @@ TEST_F(EditorTest, QuickPressesSelectWordThenLine) {
     form.FormMouseUp(ide::MouseButton::left);
   };
   press(20000);
-  EXPECT_EQ(form.cursor, 5u);
+  EXPECT_EQ(form.view.cursor, 5u);
   EXPECT_FALSE(form.IsSelection());
   press(20300);
-  EXPECT_EQ(form.mark, 4u);
-  EXPECT_EQ(form.cursor, 7u);
+  EXPECT_EQ(form.view.mark, 4u);
+  EXPECT_EQ(form.view.cursor, 7u);
   press(20600);
-  EXPECT_EQ(form.mark, 0u);
-  EXPECT_EQ(form.cursor, 8u);  // the whole line with its CR
+  EXPECT_EQ(form.view.mark, 0u);
+  EXPECT_EQ(form.view.cursor, 8u);  // the whole line with its CR
   press(20900);
-  EXPECT_EQ(form.mark, 0u);
-  EXPECT_EQ(form.cursor, 8u);
+  EXPECT_EQ(form.view.mark, 0u);
+  EXPECT_EQ(form.view.cursor, 8u);
   press(30000);
   EXPECT_FALSE(form.IsSelection());
 }
@@ -148,37 +148,37 @@ TEST_F(EditorTest, TheFirstPressIsASingleClickHoweverSoon) {
   SetText("foo bar", 0);
   platform.ticks = 100;
   form.FormMouseDown(ide::MouseButton::left, X(5), Y(0));
-  EXPECT_EQ(form.cursor, 5u);
+  EXPECT_EQ(form.view.cursor, 5u);
   EXPECT_FALSE(form.IsSelection());
-  EXPECT_TRUE(form.dragging);
+  EXPECT_TRUE(form.view.dragging);
 }
 
 TEST_F(EditorTest, APressOnTheRightHalfOfACharacterGoesAfterIt) {
   SetText("abcdef\nxy", 0);
   form.FormMouseDown(ide::MouseButton::left, X(2) + kCharWidth / 2, Y(1));
-  EXPECT_EQ(form.cursor, 9u);  // column 3 is past the end of "xy"
+  EXPECT_EQ(form.view.cursor, 9u);  // column 3 is past the end of "xy"
   form.FormMouseDown(ide::MouseButton::right, X(0), Y(0));
-  EXPECT_EQ(form.cursor, 9u);
+  EXPECT_EQ(form.view.cursor, 9u);
 }
 
 TEST_F(EditorTest, DraggingSelectsAndAutoScrollsOutsideTheArea) {
   SetText("0\n1\n2\n3\n4\n5\n6\n7", 0);
   form.FormMouseDown(ide::MouseButton::left, X(0), Y(0));
   form.FormMouseMove(X(1), Y(2));
-  EXPECT_EQ(form.cursor, 5u);
+  EXPECT_EQ(form.view.cursor, 5u);
   EXPECT_FALSE(platform.select_timer);
-  form.FormMouseMove(X(1), form.text_area.bottom + 3 * kCharHeight);
+  form.FormMouseMove(X(1), form.view.text_area.bottom + 3 * kCharHeight);
   EXPECT_TRUE(platform.select_timer);
-  EXPECT_EQ(form.vertical_drag_step, 4);
+  EXPECT_EQ(form.view.vertical_drag_step, 4);
   form.SelectTimerTick();
-  EXPECT_EQ(form.cursor, 13u);  // four lines down in the same column; the view follows
-  EXPECT_EQ(form.first_line, 4u);
+  EXPECT_EQ(form.view.cursor, 13u);  // four lines down in the same column; the view follows
+  EXPECT_EQ(form.view.first_line, 4u);
   Type("x");  // ignored while dragging
-  EXPECT_EQ(form.text.Length(), 15u);
+  EXPECT_EQ(form.document.text.Length(), 15u);
   form.FormMouseUp(ide::MouseButton::left);
   EXPECT_FALSE(platform.select_timer);
   EXPECT_TRUE(form.IsSelection());
-  EXPECT_EQ(form.mark, 0u);
+  EXPECT_EQ(form.view.mark, 0u);
 }
 
 TEST_F(EditorTest, TheWheelMovesTheCursorByRowsDivEightPlusOne) {
@@ -187,9 +187,9 @@ TEST_F(EditorTest, TheWheelMovesTheCursorByRowsDivEightPlusOne) {
   SetText(text, 0);
   form.FormResize(ClientWidth(10), ClientHeight(24));
   form.FormMouseWheel(-120);
-  EXPECT_EQ(form.cursor, 8u);
+  EXPECT_EQ(form.view.cursor, 8u);
   form.FormMouseWheel(120);
-  EXPECT_EQ(form.cursor, 0u);
+  EXPECT_EQ(form.view.cursor, 0u);
 }
 
 // Numbered lines, some longer than the window is wide.
@@ -246,7 +246,7 @@ TEST_F(EditorTest, AWheelNotchMovesTheScreenOnceHorizontalScrollStillRepaints) {
   // Down to a long line past the right edge: every row moves sideways.
   canvas.Clear();
   Key(ide::key_end);
-  ASSERT_GT(form.horizontal_scroll, 0);
+  ASSERT_GT(form.view.horizontal_scroll, 0);
   EXPECT_EQ(canvas.scrolls, 0);
   ExpectScreenAsRepainted(form, canvas);
 }

@@ -56,17 +56,17 @@ TEST_F(EditorTest, ReadingAtTheEndGivesZeroNeverAStaleCharacter) {
 TEST_F(EditorTest, LinesUpAndDownAtTheEdgesOfTheText) {
   SetText("one\ntwo", 5);
   form.GoDown();
-  EXPECT_EQ(form.cursor, 4u);  // the last line has no CR: start of that line
-  form.cursor = 2;
+  EXPECT_EQ(form.view.cursor, 4u);  // the last line has no CR: start of that line
+  form.view.cursor = 2;
   form.GoUp();
-  EXPECT_EQ(form.cursor, 0u);
-  form.cursor = 4;
+  EXPECT_EQ(form.view.cursor, 0u);
+  form.view.cursor = 4;
   EXPECT_TRUE(form.GoHome());
-  EXPECT_EQ(form.cursor, 4u);
-  form.cursor = 2;
+  EXPECT_EQ(form.view.cursor, 4u);
+  form.view.cursor = 2;
   EXPECT_FALSE(form.GoHome());
   form.GoEnd();
-  EXPECT_EQ(form.cursor, 3u);
+  EXPECT_EQ(form.view.cursor, 3u);
 }
 
 TEST_F(EditorTest, ColumnsExpandTabsToMultiplesOfEight) {
@@ -82,48 +82,48 @@ TEST_F(EditorTest, ColumnsExpandTabsToMultiplesOfEight) {
 
 TEST_F(EditorTest, MatchColumnStopsBeforeATabThatJumpsPastIt) {
   SetText("\tabc", 0);
-  form.remembered_column = 3;
+  form.view.remembered_column = 3;
   form.MatchColumn();
-  EXPECT_EQ(form.cursor, 0u);
+  EXPECT_EQ(form.view.cursor, 0u);
   SetText("ab\nxyz", 0);
-  form.remembered_column = 9;  // past the end of the text
-  form.cursor = 4;
+  form.view.remembered_column = 9;  // past the end of the text
+  form.view.cursor = 4;
   form.MatchColumn();
-  EXPECT_EQ(form.cursor, 6u);
-  form.cursor = 0;
+  EXPECT_EQ(form.view.cursor, 6u);
+  form.view.cursor = 0;
   form.MatchColumn();  // past the line end: on the CR
-  EXPECT_EQ(form.cursor, 2u);
+  EXPECT_EQ(form.view.cursor, 2u);
 }
 
 TEST_F(EditorTest, IsWordSelectsTheWholeWordOrNothing) {
   SetText("foo_bar1 x", 4);
   EXPECT_TRUE(form.IsWord());
-  EXPECT_EQ(form.mark, 0u);
-  EXPECT_EQ(form.cursor, 8u);
-  form.cursor = 8;
-  form.mark = 5;
+  EXPECT_EQ(form.view.mark, 0u);
+  EXPECT_EQ(form.view.cursor, 8u);
+  form.view.cursor = 8;
+  form.view.mark = 5;
   EXPECT_FALSE(form.IsWord());
-  EXPECT_EQ(form.cursor, 8u);
-  EXPECT_EQ(form.mark, 5u);
+  EXPECT_EQ(form.view.cursor, 8u);
+  EXPECT_EQ(form.view.mark, 5u);
 }
 
 TEST_F(EditorTest, ClipboardCarriesCrLfAndPasteKeepsTheCrOnly) {
   SetText("ab\ncd\nef", 1);
   form.SetMark();
-  form.cursor = 4;
+  form.view.cursor = 4;
   form.EditCopy();
   EXPECT_EQ(platform.clipboard, "b\r\nc");
   EXPECT_EQ(Text(), "ab\ncd\nef");
-  form.selection_flag = 0;
-  form.cursor = 8;
+  form.view.selection_flag = 0;
+  form.view.cursor = 8;
   form.EditPaste();
   EXPECT_EQ(Text(), "ab\ncd\nefb\nc");
   platform.clipboard = std::string("x\x01y\x7f\xe9\t", 6) + '\0' + "lost";
   form.EditPaste();
   EXPECT_EQ(Text(), "ab\ncd\nefb\ncxy\x7f\xe9\t");
-  form.cursor = 0;
+  form.view.cursor = 0;
   form.SetMark();
-  form.cursor = 3;
+  form.view.cursor = 3;
   form.EditCut();
   EXPECT_EQ(platform.clipboard, "ab\r\n");
   EXPECT_EQ(Text(), "cd\nefb\ncxy\x7f\xe9\t");
@@ -140,9 +140,9 @@ TEST_F(EditorTest, DeleteSelectionOfAnEmptySelectionDeletesNothing) {
   SetText("abc", 1);
   form.SetMark();
   EXPECT_FALSE(form.DeleteSelection());
-  EXPECT_EQ(form.selection_flag, 0);
+  EXPECT_EQ(form.view.selection_flag, 0);
   EXPECT_EQ(Text(), "abc");
-  EXPECT_FALSE(form.modified);
+  EXPECT_FALSE(form.document.modified);
 }
 
 TEST_F(EditorTest, SelectionAndColumnFlagsDecayOverTwoKeys) {
@@ -150,11 +150,11 @@ TEST_F(EditorTest, SelectionAndColumnFlagsDecayOverTwoKeys) {
   Key(ide::key_right, ide::shift_shift);
   EXPECT_TRUE(form.IsSelection());
   Key(ide::key_right, ide::shift_shift);  // the anchor stays
-  EXPECT_EQ(form.mark, 4u);
+  EXPECT_EQ(form.view.mark, 4u);
   Key(ide::key_down);
   Key(ide::key_down);  // the remembered column 6 survives the short line
-  EXPECT_EQ(form.cursor, 16u);
-  EXPECT_EQ(form.selection_flag, 0);
+  EXPECT_EQ(form.view.cursor, 16u);
+  EXPECT_EQ(form.view.selection_flag, 0);
 }
 
 }  // namespace

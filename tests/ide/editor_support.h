@@ -93,7 +93,7 @@ class RecordingCanvas : public ide::Canvas {
   // The rows (by rectangle top) that were painted since the last Clear.
   std::set<int> PaintedRows(const ide::TEditorForm& form) const {
     std::set<int> rows;
-    for (const TextCall& call : texts) rows.insert((call.rect.top - form.text_area.top) / form.char_height);
+    for (const TextCall& call : texts) rows.insert((call.rect.top - form.view.text_area.top) / form.view.char_height);
     return rows;
   }
 
@@ -189,17 +189,17 @@ class EditorTest : public ::testing::Test {
   void SetText(const std::string& text, uint32_t at = 0) {
     form.NewFile();
     for (char c : text) form.EditInsert(c == '\n' ? ide::kCr : static_cast<uint8_t>(c));
-    form.cursor = at;
-    form.modified = false;
-    form.history.Clear();
+    form.view.cursor = at;
+    form.document.modified = false;
+    form.document.history.Clear();
     form.UpdateUndoItems();
     form.HideCursor();
     form.ShowCursor();
   }
   std::string Text() {
     std::string text;
-    for (uint32_t p = 0; p < form.text.Length(); ++p)
-      text += form.text.At(p) == ide::kCr ? '\n' : char(form.text.At(p));
+    for (uint32_t p = 0; p < form.document.text.Length(); ++p)
+      text += form.document.text.At(p) == ide::kCr ? '\n' : char(form.document.text.At(p));
     return text;
   }
   void Key(int key, ide::ShiftState shift = ide::shift_none) { form.KeyDown(key, shift); }
@@ -207,8 +207,8 @@ class EditorTest : public ::testing::Test {
     for (char c : text) form.FormKeyPress(c == '\n' ? ide::kCr : static_cast<uint8_t>(c));
   }
   // Pixel coordinates of the middle of a cell's left half.
-  int X(int column) const { return form.text_area.left + form.left_margin + column * kCharWidth + 1; }
-  int Y(int row) const { return form.text_area.top + form.top_margin + row * kCharHeight + 1; }
+  int X(int column) const { return form.view.text_area.left + form.view.left_margin + column * kCharWidth + 1; }
+  int Y(int row) const { return form.view.text_area.top + form.view.top_margin + row * kCharHeight + 1; }
   std::string WriteFile(const std::string& name, const std::string& bytes) {
     std::string path = (temp / name).string();
     std::ofstream(path, std::ios::binary) << bytes;
@@ -229,21 +229,21 @@ class EditorTest : public ::testing::Test {
 // Asserts that the editor's own repaint leaves the screen, caret aside, as painting
 // every row afresh does; the caret is then shown or hidden as it was.
 inline void ExpectScreenAsRepainted(ide::TEditorForm& form, RecordingCanvas& canvas) {
-  if (!form.display_enabled) return;
-  const uint32_t caret_counter = form.caret_counter;
-  const bool caret_enabled = form.caret_enabled;
+  if (!form.view.display_enabled) return;
+  const uint32_t caret_counter = form.view.caret_counter;
+  const bool caret_enabled = form.view.caret_enabled;
   // Dragging outside the text moves the cursor and leaves the painting to the timer.
   form.HideCursor();
   form.ShowCursor();
   form.HideCursor();
   const std::vector<Pixel> shown = canvas.pixels;
-  form.full_redraw = true;
+  form.view.full_redraw = true;
   form.ShowCursor();
   form.HideCursor();
   ASSERT_TRUE(canvas.pixels == shown) << "the screen differs from a full repaint";
   if (caret_enabled && (caret_counter & 4)) form.ShowCursor();
-  form.caret_counter = caret_counter;
-  form.caret_enabled = caret_enabled;
+  form.view.caret_counter = caret_counter;
+  form.view.caret_enabled = caret_enabled;
 }
 
 }  // namespace editor_test

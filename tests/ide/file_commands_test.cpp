@@ -12,9 +12,9 @@ TEST_F(EditorTest, LoadingConvertsLineEndsAndDropsControlCharacters) {
   std::string path = WriteFile("a.lumo", std::string("ab\r\nc\x01\td\ne\x0c", 11));
   form.LoadEditorFile(path);
   EXPECT_EQ(Text(), "ab\nc\td\ne");  // a lone LF ends a line too
-  EXPECT_EQ(form.current_file_name, path);
-  EXPECT_FALSE(form.modified);
-  EXPECT_EQ(form.cursor, 0u);
+  EXPECT_EQ(form.document.current_file_name, path);
+  EXPECT_FALSE(form.document.modified);
+  EXPECT_EQ(form.view.cursor, 0u);
   EXPECT_EQ(platform.status, path + ": control characters removed");
   form.SaveEditorFile(path);
   EXPECT_EQ(ReadFile(path), "ab\r\nc\td\r\ne");
@@ -25,11 +25,11 @@ TEST_F(EditorTest, ASavedCrLfFileComesBackByteForByte) {
   std::string bytes = "PUB main\r\n\tx := 1\r\n\xe9\r\n";
   std::string path = WriteFile("b.lumo", bytes);
   form.LoadEditorFile(path);
-  form.cursor = 5;
+  form.view.cursor = 5;
   Type("");
   form.SaveEditorFile(path);
   EXPECT_EQ(ReadFile(path), bytes);
-  EXPECT_EQ(form.cursor, 5u);
+  EXPECT_EQ(form.view.cursor, 5u);
   EXPECT_TRUE(platform.status.empty());
 }
 
@@ -57,8 +57,8 @@ TEST_F(EditorTest, UnloadableFilesGiveAMessageAndChangeNothing) {
     ASSERT_EQ(platform.errors.size(), 1u) << c.path;
     EXPECT_EQ(platform.errors[0], c.message);
     EXPECT_EQ(Text(), "kept");
-    EXPECT_EQ(form.cursor, 2u);
-    EXPECT_EQ(form.current_file_name, "/somewhere/Kept.lumo");
+    EXPECT_EQ(form.view.cursor, 2u);
+    EXPECT_EQ(form.document.current_file_name, "/somewhere/Kept.lumo");
   }
   if (geteuid() != 0) {  // root reads any file
     std::string locked = WriteFile("locked.lumo", "x");
@@ -73,7 +73,7 @@ TEST_F(EditorTest, UnloadableFilesGiveAMessageAndChangeNothing) {
 TEST_F(EditorTest, AFileOfNulBytesOpensEmptyWithAMessage) {
   std::string path = WriteFile("nul.bin", std::string(1000, '\0'));
   form.LoadEditorFile(path);
-  EXPECT_EQ(form.text.Length(), 0u);
+  EXPECT_EQ(form.document.text.Length(), 0u);
   EXPECT_EQ(platform.status, path + ": control characters removed");
 }
 
@@ -86,17 +86,17 @@ TEST_F(EditorTest, AFullBufferLoadsAndDropsFurtherTyping) {
     for (uint32_t i = 0; i < kEditorBufferSize / 100; ++i) out << line;
   }
   form.LoadEditorFile(path);
-  ASSERT_EQ(form.text.Length(), kEditorBufferSize);
-  form.cursor = 50;
+  ASSERT_EQ(form.document.text.Length(), kEditorBufferSize);
+  form.view.cursor = 50;
   Type("y");
-  EXPECT_EQ(form.text.Length(), kEditorBufferSize);
-  EXPECT_FALSE(form.modified);
+  EXPECT_EQ(form.document.text.Length(), kEditorBufferSize);
+  EXPECT_FALSE(form.document.modified);
   EXPECT_TRUE(platform.errors.empty());
   // The saved file has every line feed, though the buffer has no room for them.
   form.SaveEditorFile(path);
   EXPECT_EQ(std::filesystem::file_size(path), kEditorBufferSize + kEditorBufferSize / 100);
   form.LoadEditorFile(path);
-  EXPECT_EQ(form.text.Length(), kEditorBufferSize);
+  EXPECT_EQ(form.document.text.Length(), kEditorBufferSize);
 }
 
 TEST_F(EditorTest, AFailedSaveKeepsTheOldFileTheTextAndTheModifiedFlag) {
@@ -115,13 +115,13 @@ TEST_F(EditorTest, AFailedSaveKeepsTheOldFileTheTextAndTheModifiedFlag) {
   EXPECT_EQ(platform.errors[0].rfind(target + ": ", 0), 0u);
   EXPECT_EQ(ReadFile(path), "old\r\n");
   EXPECT_EQ(Text(), "new old\n");
-  EXPECT_TRUE(form.modified);
+  EXPECT_TRUE(form.document.modified);
 }
 
 TEST_F(EditorTest, SavingUntitledAsksForANameAndAboutOverwriting) {
   Key('S', shift_ctrl);  // the constructor's buffer has no name yet; FileNew gives one
   form.FileNew();
-  EXPECT_EQ(builder::FilePart(form.current_file_name), "Untitled.lumo");
+  EXPECT_EQ(builder::FilePart(form.document.current_file_name), "Untitled.lumo");
   Type("x");
   std::string existing = WriteFile("taken.lumo", "old");
   platform.dialogs.clear();
@@ -137,14 +137,14 @@ TEST_F(EditorTest, SavingUntitledAsksForANameAndAboutOverwriting) {
   platform.answers = {Answer::yes};
   Key('S', shift_ctrl);
   EXPECT_EQ(ReadFile(existing), "x");
-  EXPECT_EQ(form.current_file_name, existing);
-  EXPECT_FALSE(form.modified);
+  EXPECT_EQ(form.document.current_file_name, existing);
+  EXPECT_FALSE(form.document.modified);
 }
 
 TEST_F(EditorTest, TheCaptionNamesTheTopFileOrNone) {
   form.SetFilename("/p/Sub.lumo");
   EXPECT_EQ(platform.caption, "Vorn - <NoTopFile> Sub.lumo");
-  form.top_file_name = "/q/Main.lumo";
+  form.document.top_file_name = "/q/Main.lumo";
   form.SetFilename("/p/Sub.lumo");
   EXPECT_EQ(platform.caption, "Vorn - <Main.lumo> Sub.lumo");
   EXPECT_EQ(form.save_dialog_directory, "/p/");
@@ -153,12 +153,12 @@ TEST_F(EditorTest, TheCaptionNamesTheTopFileOrNone) {
 TEST_F(EditorTest, StartingWithAnExistingFileMakesItTheTopFile) {
   std::string path = WriteFile("Top.lumo", "a\r\n");
   form.FormShow({path});
-  EXPECT_EQ(form.top_file_name, path);
+  EXPECT_EQ(form.document.top_file_name, path);
   EXPECT_EQ(Text(), "a\n");
   EXPECT_EQ(platform.caption, "Vorn - <Top.lumo> Top.lumo");
   form.FormShow({(temp / "absent.lumo").string()});
-  EXPECT_TRUE(form.top_file_name.empty());
-  EXPECT_EQ(builder::FilePart(form.current_file_name), "Untitled.lumo");
+  EXPECT_TRUE(form.document.top_file_name.empty());
+  EXPECT_EQ(builder::FilePart(form.document.current_file_name), "Untitled.lumo");
 }
 
 TEST_F(EditorTest, UnsavedChangesAreAskedAboutBeforeTheyAreLost) {
@@ -198,8 +198,8 @@ class ViewModeTest : public EditorTest {
 TEST_F(ViewModeTest, CtrlMTwiceReturnsToTheSourceAsItWas) {
   Key(key_end, shift_ctrl);
   Key(key_left);
-  uint32_t cursor = form.cursor, first_line = form.first_line;
-  int scroll = form.horizontal_scroll;
+  uint32_t cursor = form.view.cursor, first_line = form.view.first_line;
+  int scroll = form.view.horizontal_scroll;
   ASSERT_GT(scroll, 0);
   ASSERT_GT(first_line, 0u);
   Key('M', shift_ctrl);
@@ -211,9 +211,9 @@ TEST_F(ViewModeTest, CtrlMTwiceReturnsToTheSourceAsItWas) {
   EXPECT_FALSE(form.main_menu.FindMenu("RunMenu")->enabled);
   Key('M', shift_ctrl);
   EXPECT_FALSE(form.view_mode);
-  EXPECT_EQ(form.cursor, cursor);
-  EXPECT_EQ(form.first_line, first_line);
-  EXPECT_EQ(form.horizontal_scroll, scroll);
+  EXPECT_EQ(form.view.cursor, cursor);
+  EXPECT_EQ(form.view.first_line, first_line);
+  EXPECT_EQ(form.view.horizontal_scroll, scroll);
   EXPECT_EQ(Text().substr(0, 4), "0\n1\n");
   EXPECT_EQ(platform.caption, "Vorn - <NoTopFile> Src.lumo");
   EXPECT_TRUE(platform.status.empty());
@@ -238,7 +238,7 @@ TEST_F(ViewModeTest, ADropWhileTheListingIsShownReturnsAndAsksFirst) {
   form.WMDropFiles({other});
   EXPECT_FALSE(form.view_mode);
   EXPECT_EQ(platform.questions.back(), "Save changes to " + source + "?");
-  EXPECT_EQ(form.current_file_name, source);
+  EXPECT_EQ(form.document.current_file_name, source);
   platform.answers = {Answer::no};
   form.WMDropFiles({other});
   EXPECT_EQ(Text(), "other\n");

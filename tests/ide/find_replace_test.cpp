@@ -31,15 +31,15 @@ class FindReplaceTest : public ::testing::Test {
   void SetText(const std::string& text, uint32_t at = 0) {
     form.NewFile();
     for (char c : text) form.EditInsert(c == '\n' ? ide::kCr : static_cast<uint8_t>(c));
-    form.cursor = at;
-    form.modified = false;
-    form.history.Clear();
+    form.view.cursor = at;
+    form.document.modified = false;
+    form.document.history.Clear();
     form.UpdateUndoItems();
   }
   std::string Text() {
     std::string text;
-    for (uint32_t p = 0; p < form.text.Length(); ++p)
-      text += form.text.At(p) == ide::kCr ? '\n' : char(form.text.At(p));
+    for (uint32_t p = 0; p < form.document.text.Length(); ++p)
+      text += form.document.text.At(p) == ide::kCr ? '\n' : char(form.document.text.At(p));
     return text;
   }
   void Search(const std::string& find, bool word_only = false, const std::string& replace = "") {
@@ -90,14 +90,14 @@ TEST_F(FindReplaceTest, MatchesLettersOfEitherCaseAndF3GoesOnAfterTheMatch) {
   form.KeyDown(ide::key_f1 + 2, ide::shift_none);
   EXPECT_EQ(platform.information, std::vector<std::string>{"Nothing Found"});
   // A failed search leaves the previous match where it was.
-  EXPECT_EQ(form.cursor, 9u);
+  EXPECT_EQ(form.view.cursor, 9u);
 }
 
 TEST_F(FindReplaceTest, WordOnlySkipsLongerWordsAndIsIgnoredWhileDisabled) {
   SetText("foobar food foo\nfoo");
   Search("foo", true);
   std::vector<uint32_t> starts;
-  while (form.Find()) starts.push_back(std::min(form.cursor, form.mark));
+  while (form.Find()) starts.push_back(std::min(form.view.cursor, form.view.mark));
   EXPECT_EQ(starts, (std::vector<uint32_t>{12, 16}));
 
   SetText("xfo.y");
@@ -113,11 +113,11 @@ TEST_F(FindReplaceTest, TheTextEndEndsTheSearchWithoutWrapping) {
   EXPECT_EQ(Selected(), std::pair(4u, 7u));
 
   SetText("ab ab", 2);
-  form.mark = 1;
+  form.view.mark = 1;
   Search("abc");
   EXPECT_FALSE(form.Find());
-  EXPECT_EQ(form.cursor, 2u);
-  EXPECT_EQ(form.mark, 1u);
+  EXPECT_EQ(form.view.cursor, 2u);
+  EXPECT_EQ(form.view.mark, 1u);
 }
 
 // Through the menu, as a user gives them: F4 and "&All" are one step each to undo.
@@ -138,7 +138,7 @@ TEST_F(FindReplaceTest, ReplaceAndAllAreUndoneInOneStep) {
   form.KeyDown('Z', ide::shift_ctrl);
   EXPECT_EQ(Text(), "a b a\na");
   EXPECT_EQ(Selected(), (std::pair{4u, 5u}));
-  EXPECT_FALSE(form.modified);
+  EXPECT_FALSE(form.document.modified);
   form.KeyDown('Y', ide::shift_ctrl);
   form.KeyDown('Y', ide::shift_ctrl);
   EXPECT_EQ(Text(), "xy b xy\nxy");
@@ -151,7 +151,7 @@ TEST_F(FindReplaceTest, InformationDialogsForNothingToFindOrSelected) {
   form.EditReplace();
   EXPECT_EQ(platform.information, (std::vector<std::string>{"Nothing to Find", "Nothing Selected"}));
   EXPECT_EQ(Text(), "abc");
-  EXPECT_FALSE(form.modified);
+  EXPECT_FALSE(form.document.modified);
 }
 
 TEST_F(FindReplaceTest, F4ReplacesTheSelectionAndDropsControlCharacters) {
@@ -160,7 +160,7 @@ TEST_F(FindReplaceTest, F4ReplacesTheSelectionAndDropsControlCharacters) {
   ASSERT_TRUE(form.Find());
   form.KeyDown(ide::key_f1 + 3, ide::shift_none);
   EXPECT_EQ(Text(), "one 2\t");
-  EXPECT_EQ(form.cursor, 6u);
+  EXPECT_EQ(form.view.cursor, 6u);
   EXPECT_FALSE(form.IsSelection());
 }
 

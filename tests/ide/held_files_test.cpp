@@ -45,7 +45,7 @@ TEST_F(EditorTest, AFifoIsRefusedByOpenAndDropWithoutBlocking) {
   form.WMDropFiles({fifo});
   EXPECT_EQ(platform.errors, std::vector<std::string>(2, fifo + ": not a regular file"));
   EXPECT_EQ(Text(), "kept");
-  EXPECT_EQ(form.current_file_name, (temp / "Kept.lumo").string());
+  EXPECT_EQ(form.document.current_file_name, (temp / "Kept.lumo").string());
 }
 
 TEST_F(EditorTest, SavingThroughALinkWritesItsTargetAndKeepsTheLink) {
@@ -58,7 +58,7 @@ TEST_F(EditorTest, SavingThroughALinkWritesItsTargetAndKeepsTheLink) {
   EXPECT_TRUE(platform.errors.empty());
   EXPECT_TRUE(fs::is_symlink(temp / "links/a.lumo"));
   EXPECT_EQ(ReadFile(target), "new old\r\n");
-  EXPECT_FALSE(form.modified);
+  EXPECT_FALSE(form.document.modified);
 }
 
 TEST_F(EditorTest, AnOrdinaryUsersSaveOfAReadOnlyFileIsRefused) {
@@ -72,7 +72,7 @@ TEST_F(EditorTest, AnOrdinaryUsersSaveOfAReadOnlyFileIsRefused) {
     form.LoadEditorFile(path);
     Type("new ");
     Key('S', shift_ctrl);
-    return platform.errors == std::vector<std::string>{path + ": Permission denied"} && form.modified ? 0 : 1;
+    return platform.errors == std::vector<std::string>{path + ": Permission denied"} && form.document.modified ? 0 : 1;
   });
   EXPECT_EQ(result, 0);
   EXPECT_EQ(ReadFile(path), "old\r\n");

@@ -22,13 +22,13 @@ class KeyTable : public EditorTest {
     if (mark != std::string::npos && mark > at) --mark;  // the '|' came before it
     SetText(text, static_cast<uint32_t>(at));
     if (mark != std::string::npos) {
-      form.mark = static_cast<uint32_t>(mark);
-      form.selection_flag = 1;
+      form.view.mark = static_cast<uint32_t>(mark);
+      form.view.selection_flag = 1;
     }
   }
   std::string Shown() {
     std::string text = Text();
-    return text.insert(form.cursor, "|");
+    return text.insert(form.view.cursor, "|");
   }
 };
 
@@ -91,18 +91,18 @@ TEST_F(KeyTable, TypingReplacesTheSelectionAndSkipsControlCharacters) {
 }
 
 TEST_F(KeyTable, ShortcutsActWhileTheirItemIsEnabledVisibleOrNot) {
-  int size = form.font_size;
+  int size = form.view.font_size;
   form.main_menu.FindItem("EditTextBiggerItem")->visible = false;
   Key(key_up, shift_ctrl);
-  EXPECT_EQ(form.font_size, size + 1);
+  EXPECT_EQ(form.view.font_size, size + 1);
   form.main_menu.FindItem("EditTextBiggerItem")->enabled = false;
   Key(key_up, shift_ctrl);
-  EXPECT_EQ(form.font_size, size + 1);
+  EXPECT_EQ(form.view.font_size, size + 1);
   form.MenuItemClick("EditTextSmallerItem");
-  EXPECT_EQ(form.font_size, size);
+  EXPECT_EQ(form.view.font_size, size);
   for (int i = 0; i < 80; ++i) Key(key_down, shift_ctrl);
-  EXPECT_EQ(form.font_size, kMinFontSize);
-  EXPECT_GE(form.visible_rows, 1);
+  EXPECT_EQ(form.view.font_size, kMinFontSize);
+  EXPECT_GE(form.view.visible_rows, 1);
 }
 
 }  // namespace

@@ -95,7 +95,7 @@ class PrintingTest : public ::testing::Test {
   void SetText(const std::string& text) {
     form.NewFile();
     for (char c : text) form.EditInsert(c == '\n' ? ide::kCr : static_cast<uint8_t>(c));
-    form.cursor = 0;
+    form.view.cursor = 0;
   }
   static std::string Lines(int count, int first = 0) {
     std::string text;
@@ -103,9 +103,9 @@ class PrintingTest : public ::testing::Test {
     return text;
   }
   void Select(uint32_t start, uint32_t end) {
-    form.mark = start;
-    form.cursor = end;
-    form.selection_flag = 1;
+    form.view.mark = start;
+    form.view.cursor = end;
+    form.view.selection_flag = 1;
   }
   std::vector<std::string> Printed(size_t page) {
     std::vector<std::string> texts;
@@ -130,7 +130,7 @@ TEST_F(PrintingTest, TheDialogShowsTheGeometryAndTheLineCount) {
                         Case{Lines(101), "101 Lines = 3 Pages", true}}) {
     SetText(c.text);
     platform.okay = false;
-    form.print_font_size = 10;
+    form.view.print_font_size = 10;
     form.DoPrint();
     EXPECT_EQ(settings.page_label, "80 Column x 50 Line Page");
     EXPECT_EQ(settings.character_label, "10 x 20 Pixel Characters");
@@ -143,8 +143,8 @@ TEST_F(PrintingTest, TheDialogShowsTheGeometryAndTheLineCount) {
 
 TEST_F(PrintingTest, PrintsPageAfterPageUntilTheTextEnds) {
   SetText(Lines(101) + "\n");
-  form.cursor = 7;
-  form.print_font_size = 10;
+  form.view.cursor = 7;
+  form.view.print_font_size = 10;
   form.DoPrint();
   ASSERT_EQ(printer.pages.size(), 3u);
   EXPECT_TRUE(printer.ended);
@@ -157,12 +157,12 @@ TEST_F(PrintingTest, PrintsPageAfterPageUntilTheTextEnds) {
   EXPECT_EQ(last_on_first.x, 0);
   EXPECT_TRUE(printer.pages[0].rules.empty());
   EXPECT_EQ(platform.status_labels, (std::vector<std::string>{"0 of 3", "1 of 3", "2 of 3", "3 of 3", "hidden"}));
-  EXPECT_EQ(form.cursor, 7u);
+  EXPECT_EQ(form.view.cursor, 7u);
 }
 
 TEST_F(PrintingTest, ThreeSectionsStandSideBySideBetweenFourRules) {
   SetText(Lines(160));
-  form.print_font_size = 10;
+  form.view.print_font_size = 10;
   platform.choose = [](ide::TPrintForm& dialog) { dialog.sections_box = 3; };
   form.DoPrint();
   // (80 - 3 - 1) div 3 = 25 characters a section; the block of 79 columns is centred.
@@ -205,8 +205,8 @@ TEST_F(PrintingTest, ASelectionPrintsTheWholeLinesItTouches) {
     EXPECT_EQ(settings.usage_label, c.usage);
     ASSERT_EQ(printer.pages.size(), 1u);
     EXPECT_EQ(Printed(0), c.lines);
-    EXPECT_EQ(form.cursor, c.end);
-    EXPECT_EQ(form.mark, c.start);
+    EXPECT_EQ(form.view.cursor, c.end);
+    EXPECT_EQ(form.view.mark, c.start);
   }
 }
 
@@ -227,13 +227,13 @@ TEST_F(PrintingTest, OkayNeedsACharacterAndALineToFit) {
     form.DoPrint();
     EXPECT_EQ(settings.okay_enabled, c.okay) << c.font_size << " " << c.sections << " " << c.page_height;
   }
-  EXPECT_EQ(form.print_font_size, 72);
+  EXPECT_EQ(form.view.print_font_size, 72);
 }
 
 TEST_F(PrintingTest, LinesFillTheSectionWidthWithTabsExpanded) {
   std::string full(80, 'w');
   SetText(full + "\na\tb\n" + full + "xyz");
-  form.print_font_size = 10;
+  form.view.print_font_size = 10;
   form.DoPrint();
   std::vector<std::string> printed = Printed(0);
   EXPECT_EQ(printed, (std::vector<std::string>{full, "a       b", full}));
@@ -243,7 +243,7 @@ TEST_F(PrintingTest, LinesFillTheSectionWidthWithTabsExpanded) {
 
 TEST_F(PrintingTest, CancellingDiscardsTheDocument) {
   SetText(Lines(200));
-  form.print_font_size = 10;
+  form.view.print_font_size = 10;
   printer.on_text = [this] {
     if (printer.pages.size() == 2) form.print_status_form.CancelButtonClick();
   };

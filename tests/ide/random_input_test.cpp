@@ -38,11 +38,11 @@ class RandomInput : public EditorTest {
         break;
       case 4:
         platform.ticks += Below(2) ? 100 : 1000;
-        form.FormMouseDown(static_cast<MouseButton>(Below(3)), Coordinate(form.client_width),
-                           Coordinate(form.client_height));
+        form.FormMouseDown(static_cast<MouseButton>(Below(3)), Coordinate(form.view.client_width),
+                           Coordinate(form.view.client_height));
         break;
       case 5:
-        form.FormMouseMove(Coordinate(form.client_width), Coordinate(form.client_height));
+        form.FormMouseMove(Coordinate(form.view.client_width), Coordinate(form.view.client_height));
         break;
       case 6:
         Below(2) ? form.SelectTimerTick() : form.FormMouseUp(MouseButton::left);
@@ -79,25 +79,25 @@ class RandomInput : public EditorTest {
   }
 
   void ExpectInvariants() {
-    const GapBuffer& text = form.text;
+    const GapBuffer& text = form.document.text;
     ASSERT_LE(text.Length(), text.Capacity());
     ASSERT_LE(text.GapStart(), text.Length());
-    ASSERT_LE(form.cursor, text.Length());
-    ASSERT_LE(form.first_line, form.cursor);
-    if (form.selection_flag != 0) {
-      ASSERT_LE(form.mark, text.Length());
+    ASSERT_LE(form.view.cursor, text.Length());
+    ASSERT_LE(form.view.first_line, form.view.cursor);
+    if (form.view.selection_flag != 0) {
+      ASSERT_LE(form.view.mark, text.Length());
     }
-    ASSERT_GE(form.horizontal_scroll, 0);
-    ASSERT_GE(form.cursor_column, 0);
-    ASSERT_LE(form.cursor_column, form.visible_columns);
-    ASSERT_GE(form.cursor_row, 0);
-    ASSERT_LT(form.cursor_row, form.visible_rows);
-    ASSERT_EQ(form.cells.size(), static_cast<size_t>(form.drawn_rows) * form.cells_per_row);
+    ASSERT_GE(form.view.horizontal_scroll, 0);
+    ASSERT_GE(form.view.cursor_column, 0);
+    ASSERT_LE(form.view.cursor_column, form.view.visible_columns);
+    ASSERT_GE(form.view.cursor_row, 0);
+    ASSERT_LT(form.view.cursor_row, form.view.visible_rows);
+    ASSERT_EQ(form.view.cells.size(), static_cast<size_t>(form.view.drawn_rows) * form.view.cells_per_row);
     if (!form.view_mode) {
       for (uint32_t i = 0; i < kSpareBytes; ++i) ASSERT_EQ(text.Storage()[text.Capacity() + i], 0);
     }
     // No caret is left on the screen while it should be hidden.
-    if (!form.caret_enabled || (form.caret_counter & 4) == 0) {
+    if (!form.view.caret_enabled || (form.view.caret_counter & 4) == 0) {
       ASSERT_FALSE(canvas.AnyInverted());
     }
     ExpectScreenAsRepainted(form, canvas);
@@ -112,7 +112,7 @@ TEST_F(RandomInput, KeepsEveryInvariant) {
   data.ListLength = 0;
   for (int t = 0; t < kTexts; ++t) {
     SetText(RandomText(), 0);
-    form.cursor = static_cast<uint32_t>(Below(static_cast<int>(form.text.Length()) + 1));
+    form.view.cursor = static_cast<uint32_t>(Below(static_cast<int>(form.document.text.Length()) + 1));
     platform.clipboard = RandomText();
     Resize();
     for (int e = 0; e < kEventsPerText; ++e) {

@@ -48,7 +48,7 @@ class RunMenu : public testing::Test {
   static int F(int number) { return ide::key_f1 + number - 1; }
   std::string EditorText() {
     std::string text;
-    for (uint32_t p = 0; p < form.text.Length(); ++p) text += static_cast<char>(form.text.At(p));
+    for (uint32_t p = 0; p < form.document.text.Length(); ++p) text += static_cast<char>(form.document.text.At(p));
     return text;
   }
   ide::MenuItem& Item(const std::string& name) { return *form.main_menu.FindItem(name); }
@@ -120,7 +120,7 @@ TEST_F(RunMenu, SimulatorRunsTheTopFileAndShowsItsPins) {
   std::string levels;
   for (const ide::PinWave::Change& change : shown.pins[1].changes) levels += change.level;
   EXPECT_EQ(levels, "z0101");
-  EXPECT_EQ(form.current_file_name, dir / "Other.lumo");
+  EXPECT_EQ(form.document.current_file_name, dir / "Other.lumo");
 }
 
 // A run error names the file and line of the bytecode that failed.
@@ -149,18 +149,18 @@ TEST_F(RunMenu, CompileKeepsUnsavedEditsAndTheView) {
   std::string path = Source("Blink.lumo", kProgram);
   form.LoadEditorFile(path);
   form.EditInsertString("' note\r");
-  form.cursor = 3;
-  form.horizontal_scroll = 1;
+  form.view.cursor = 3;
+  form.view.horizontal_scroll = 1;
   std::string edited = EditorText();
   platform.answers = {ide::Answer::no};
   form.Compile(builder::SearchFrom::current, true);
   EXPECT_EQ(platform.questions, std::vector<std::string>{"Save changes to " + path + "?"});
   EXPECT_EQ(EditorText(), edited);
-  EXPECT_TRUE(form.modified);
-  EXPECT_EQ(form.current_file_name, path);
-  EXPECT_EQ(form.cursor, 3u);
-  EXPECT_EQ(form.horizontal_scroll, 1);
-  EXPECT_TRUE(form.display_enabled);
+  EXPECT_TRUE(form.document.modified);
+  EXPECT_EQ(form.document.current_file_name, path);
+  EXPECT_EQ(form.view.cursor, 3u);
+  EXPECT_EQ(form.view.horizontal_scroll, 1);
+  EXPECT_TRUE(form.view.display_enabled);
   EXPECT_EQ(platform.status, "Compilation Successful - from the file on disk, without the unsaved changes");
   EXPECT_EQ(platform.progress, (std::vector<std::string>{"Compiler: ", "Compiler: BLINK.LUMO", "hidden"}));
   EXPECT_EQ(ReadBytes(dir / "Blink.lumo"), OnDisk(kProgram));
@@ -173,12 +173,12 @@ TEST_F(RunMenu, CompileKeepsUnsavedEditsAndTheView) {
 TEST_F(RunMenu, CompileReloadsAnUnchangedTextFromDisk) {
   std::string path = Source("Blink.lumo", kProgram);
   form.LoadEditorFile(path);
-  form.cursor = static_cast<uint32_t>(form.text.Length());
+  form.view.cursor = static_cast<uint32_t>(form.document.text.Length());
   Source("Blink.lumo", "DAT\n        long 7\n");
   form.Compile(builder::SearchFrom::current, true);
   EXPECT_EQ(EditorText(), "DAT\r        long 7\r");
-  EXPECT_FALSE(form.modified);
-  EXPECT_EQ(form.cursor, form.text.Length());
+  EXPECT_FALSE(form.document.modified);
+  EXPECT_EQ(form.view.cursor, form.document.text.Length());
   EXPECT_EQ(platform.status, "Compilation Successful");
 }
 
@@ -186,17 +186,17 @@ TEST_F(RunMenu, CompileReloadsAnUnchangedTextFromDisk) {
 TEST_F(RunMenu, ErrorInTheFileOnDiskKeepsTheUnsavedText) {
   std::string path = Source("Blink.lumo", "DAT\n        long (\n");
   form.LoadEditorFile(path);
-  form.cursor = 4;
+  form.view.cursor = 4;
   form.EditInsertString("        long 1\r");
   std::string edited = EditorText();
   platform.answers = {ide::Answer::no};
   EXPECT_THROW(form.Compile(builder::SearchFrom::current, true), builder::CommandAbort);
   ASSERT_EQ(platform.errors.size(), 1u);
   EXPECT_EQ(EditorText(), edited);
-  EXPECT_TRUE(form.modified);
-  EXPECT_EQ(form.selection_flag, 0);
+  EXPECT_TRUE(form.document.modified);
+  EXPECT_EQ(form.view.selection_flag, 0);
   EXPECT_EQ(platform.status, "ERROR: " + platform.errors[0] + " (in the file on disk, without the unsaved changes)");
-  EXPECT_TRUE(form.display_enabled);
+  EXPECT_TRUE(form.view.display_enabled);
 }
 
 TEST_F(RunMenu, CancelledSaveQuestionEndsTheCommandWithTheDisplayOn) {
@@ -205,7 +205,7 @@ TEST_F(RunMenu, CancelledSaveQuestionEndsTheCommandWithTheDisplayOn) {
   platform.answers = {ide::Answer::cancel};
   Key(F(11));
   EXPECT_FALSE(Exists(dir / "Blink.obj"));
-  EXPECT_TRUE(form.display_enabled);
+  EXPECT_TRUE(form.view.display_enabled);
   EXPECT_EQ(platform.progress.back(), "hidden");
   EXPECT_TRUE(platform.errors.empty());
 }
@@ -243,17 +243,17 @@ TEST_F(RunMenu, ErrorInASubObjectShowsThatFileWithTheExtent) {
   std::string sub = Source("Sub.lumo", "DAT\n        long (\n");
   form.LoadEditorFile(top);
   Key(F(11));
-  EXPECT_EQ(form.current_file_name, sub);
+  EXPECT_EQ(form.document.current_file_name, sub);
   ASSERT_EQ(platform.errors.size(), 1u);
   const std::string& shown = platform.errors[0];
   EXPECT_EQ(platform.status, "ERROR: " + shown);
   EXPECT_EQ(shown.back(), '.');
   EXPECT_EQ(shown.find("No hardware"), std::string::npos);
   const CompilerData& data = *GetCompilerData();
-  EXPECT_EQ(form.mark, data.ErrorStart);
-  EXPECT_EQ(form.cursor, data.ErrorFinish);
-  EXPECT_GT(form.cursor, 0u);
-  EXPECT_TRUE(form.display_enabled);
+  EXPECT_EQ(form.view.mark, data.ErrorStart);
+  EXPECT_EQ(form.view.cursor, data.ErrorFinish);
+  EXPECT_GT(form.view.cursor, 0u);
+  EXPECT_TRUE(form.view.display_enabled);
   EXPECT_EQ(platform.progress.back(), "hidden");
   // What is shown selected is selected.
   std::string text = EditorText();
@@ -269,7 +269,7 @@ TEST_F(RunMenu, UnreadableSourceKeepsTheEditorText) {
   ASSERT_EQ(platform.errors.size(), 1u);
   EXPECT_NE(platform.errors[0].find("Gone.lumo"), std::string::npos);
   EXPECT_EQ(EditorText(), "x");
-  EXPECT_TRUE(form.display_enabled);
+  EXPECT_TRUE(form.view.display_enabled);
 }
 
 // Hidden, the top-file items act through their shortcuts only while a top file is set.
@@ -288,7 +288,7 @@ TEST_F(RunMenu, TopFileShortcutsActOnlyWithATopFile) {
   EXPECT_TRUE(Exists(dir / "current/Sub.obj"));
   EXPECT_EQ(ReadBytes(dir / "top/Main.BIN").size(), builder::kImageSize);
   EXPECT_FALSE(Exists(dir / "current/Sub.BIN"));
-  EXPECT_EQ(form.current_file_name, other);
+  EXPECT_EQ(form.document.current_file_name, other);
   Key(F(9), ide::shift_ctrl);
   EXPECT_EQ(platform.info_captions, std::vector<std::string>{"MAIN.BIN"});
 }
@@ -298,8 +298,8 @@ TEST_F(RunMenu, ViewModesCompileFirstAndDisableTheRunMenu) {
   Key('M', ide::shift_ctrl);
   ASSERT_TRUE(form.view_mode);
   EXPECT_TRUE(Exists(dir / "Blink.obj"));
-  EXPECT_EQ(form.text.Length(), GetCompilerData()->ListLength);
-  EXPECT_GT(form.text.Length(), 0u);
+  EXPECT_EQ(form.document.text.Length(), GetCompilerData()->ListLength);
+  EXPECT_GT(form.document.text.Length(), 0u);
   Key(F(11));
   EXPECT_TRUE(platform.errors.empty());
   Key('M', ide::shift_ctrl);
@@ -455,7 +455,7 @@ TEST_F(RunMenu, EveryCompileBuildsTheFileItWasAskedFor) {
     if (command.dat_only) {
       ASSERT_FALSE(platform.errors.empty());
       EXPECT_EQ(platform.errors[0], "Invalid object file: Sub.OBJ.");
-      EXPECT_EQ(form.current_file_name, main);
+      EXPECT_EQ(form.document.current_file_name, main);
       EXPECT_FALSE(form.view_mode);
       continue;
     }
@@ -463,11 +463,11 @@ TEST_F(RunMenu, EveryCompileBuildsTheFileItWasAskedFor) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(data.Obj), data.ObjLength), main_obj);
     EXPECT_EQ(ReadBytes(dir / "Main.obj"), main_obj);
     if (form.view_mode) {
-      EXPECT_EQ(form.current_file_name, dir / "Main.lst");
+      EXPECT_EQ(form.document.current_file_name, dir / "Main.lst");
       EXPECT_EQ(EditorText(), main_listing);
       continue;
     }
-    EXPECT_EQ(form.current_file_name, command.from_top ? sub : main);
+    EXPECT_EQ(form.document.current_file_name, command.from_top ? sub : main);
     EXPECT_TRUE(std::string(reinterpret_cast<const char*>(form.image->data()), form.image->size()) == main_image);
   }
 }

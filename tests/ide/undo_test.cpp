@@ -12,9 +12,9 @@ class UndoTest : public EditorTest {
   void Redo() { Key('Z', ide::shift_ctrl | ide::shift_shift); }
   void RedoY() { Key('Y', ide::shift_ctrl); }
   void Select(uint32_t mark, uint32_t cursor) {
-    form.mark = mark;
-    form.cursor = cursor;
-    form.selection_flag = 1;
+    form.view.mark = mark;
+    form.view.cursor = cursor;
+    form.view.selection_flag = 1;
   }
   bool Enabled(const char* item) { return form.main_menu.FindItem(item)->enabled; }
 };
@@ -30,14 +30,14 @@ TEST_F(UndoTest, TypingIsTakenBackWordByWord) {
   EXPECT_EQ(Text(), "hello world\n");
   Undo();
   EXPECT_EQ(Text(), "hello ");
-  EXPECT_EQ(form.cursor, 6u);
+  EXPECT_EQ(form.view.cursor, 6u);
   Undo();
   EXPECT_EQ(Text(), "");
   Undo();
   EXPECT_EQ(Text(), "");
   Redo();
   EXPECT_EQ(Text(), "hello ");
-  EXPECT_EQ(form.cursor, 6u);
+  EXPECT_EQ(form.view.cursor, 6u);
   RedoY();
   RedoY();
   EXPECT_EQ(Text(), "hello world\nx");
@@ -70,24 +70,24 @@ TEST_F(UndoTest, EveryKindOfChangeComesBackWithItsCaretAndSelection) {
     SCOPED_TRACE(c.name);
     SetText("abc def\nghi\njkl");
     Select(c.mark, c.cursor);
-    form.selection_flag = c.mark != c.cursor;
+    form.view.selection_flag = c.mark != c.cursor;
     const std::string before = Text();
     c.change();
     const std::string after = Text();
-    const uint32_t cursor_after = form.cursor;
+    const uint32_t cursor_after = form.view.cursor;
     ASSERT_NE(after, before);
     EXPECT_TRUE(Enabled("EditUndoItem"));
     Undo();
     EXPECT_EQ(Text(), before);
-    EXPECT_EQ(form.cursor, c.cursor);
-    EXPECT_EQ(form.mark, c.mark);
-    EXPECT_EQ(form.selection_flag != 0, c.mark != c.cursor);
-    EXPECT_FALSE(form.modified);
+    EXPECT_EQ(form.view.cursor, c.cursor);
+    EXPECT_EQ(form.view.mark, c.mark);
+    EXPECT_EQ(form.view.selection_flag != 0, c.mark != c.cursor);
+    EXPECT_FALSE(form.document.modified);
     EXPECT_TRUE(Enabled("EditRedoItem"));
     Redo();
     EXPECT_EQ(Text(), after);
-    EXPECT_EQ(form.cursor, cursor_after);
-    EXPECT_TRUE(form.modified);
+    EXPECT_EQ(form.view.cursor, cursor_after);
+    EXPECT_TRUE(form.document.modified);
   }
 }
 
@@ -99,7 +99,7 @@ TEST_F(UndoTest, TheItemsFollowWhatThereIsToUndoOrRedo) {
   EXPECT_TRUE(Enabled("EditUndoItem"));
   Undo();
   EXPECT_EQ(Text(), "abc");
-  EXPECT_FALSE(form.history.CanUndo());
+  EXPECT_FALSE(form.document.history.CanUndo());
   EXPECT_FALSE(Enabled("EditUndoItem"));
   EXPECT_TRUE(Enabled("EditRedoItem"));
   EXPECT_TRUE(Enabled("EditRedoAltItem"));
@@ -126,11 +126,11 @@ TEST_F(UndoTest, BackToTheLoadedOrSavedStateAndNoFurther) {
   Type("ef");
   Undo();
   EXPECT_EQ(Text(), "ab cdone\n");
-  EXPECT_FALSE(form.modified);
+  EXPECT_FALSE(form.document.modified);
   Undo();
   Undo();
   EXPECT_EQ(Text(), "one\n");
-  EXPECT_TRUE(form.modified);
+  EXPECT_TRUE(form.document.modified);
   Undo();
   EXPECT_EQ(Text(), "one\n");
   form.LoadEditorFile(path);
@@ -147,7 +147,7 @@ TEST_F(UndoTest, BackToTheLoadedOrSavedStateAndNoFurther) {
 TEST_F(UndoTest, ACompileKeepsTheHistoryOfAnUnchangedText) {
   std::string path = WriteFile("Keep.lumo", "DAT\r\n        long 1\r\n");
   form.LoadEditorFile(path);
-  form.cursor = 4;
+  form.view.cursor = 4;
   Type("x ");
   form.SaveEditorFile(path);
   form.Compile(builder::SearchFrom::current, true);
@@ -157,7 +157,7 @@ TEST_F(UndoTest, ACompileKeepsTheHistoryOfAnUnchangedText) {
   form.SetFilename((temp / "Gone.lumo").string());
   platform.answers = {ide::Answer::no};
   EXPECT_THROW(form.Compile(builder::SearchFrom::current, true), builder::CommandAbort);
-  EXPECT_TRUE(form.history.CanRedo());
+  EXPECT_TRUE(form.document.history.CanRedo());
   EXPECT_TRUE(Enabled("EditRedoItem"));
 }
 

@@ -50,8 +50,9 @@ class WindowTest : public ::testing::Test {
   const QImage& image() { return window.Editor().Canvas().Image(); }
   QRect Row(int row) {
     const ide::TEditorForm& form = window.Form();
-    int top = form.text_area.top + form.top_margin + row * form.char_height;
-    return QRect(form.text_area.left, top, form.text_area.right - form.text_area.left, form.char_height);
+    int top = form.view.text_area.top + form.view.top_margin + row * form.view.char_height;
+    return QRect(form.view.text_area.left, top, form.view.text_area.right - form.view.text_area.left,
+                 form.view.char_height);
   }
 
   test_temp::TempDir folder;
@@ -65,7 +66,7 @@ TEST_F(WindowTest, StartsWithTheFileAsTopFileAndTheMenus) {
   QStringList menus;
   for (QAction* action : window.menuBar()->actions()) menus << action->text();
   EXPECT_EQ(menus, QStringList({"&File", "&Edit", "&Run", "&Help"}));
-  EXPECT_EQ(window.Form().text.Length(), 9u);
+  EXPECT_EQ(window.Form().document.text.Length(), 9u);
 }
 
 TEST_F(WindowTest, ATypedLineAppearsAndCtrlSWritesItWithCrLf) {
@@ -77,7 +78,7 @@ TEST_F(WindowTest, ATypedLineAppearsAndCtrlSWritesItWithCrLf) {
   EXPECT_LT(CountPixels(image(), Row(1), background), blank_before);
   QTest::keyClick(&editor(), Qt::Key_S, Qt::ControlModifier);
   EXPECT_EQ(ReadFile(source), "PUB main\r\nx := 1\r\n");
-  EXPECT_FALSE(window.Form().modified);
+  EXPECT_FALSE(window.Form().document.modified);
 }
 
 TEST_F(WindowTest, AScreenshotShowsTheSelectionAndTheCaret) {
@@ -86,8 +87,8 @@ TEST_F(WindowTest, AScreenshotShowsTheSelectionAndTheCaret) {
   QColor highlight = QApplication::palette().color(QPalette::Highlight);
   EXPECT_GT(CountPixels(image(), Row(0), highlight), 0);
   const ide::TEditorForm& form = window.Form();
-  int caret_x = form.text_area.left + form.left_margin + form.cursor_column * form.char_width;
-  QRect caret_cell(caret_x - 1, Row(form.cursor_row).top(), 2, form.char_height);
+  int caret_x = form.view.text_area.left + form.view.left_margin + form.view.cursor_column * form.view.char_width;
+  QRect caret_cell(caret_x - 1, Row(form.view.cursor_row).top(), 2, form.view.char_height);
   QColor inverted_highlight = QColor(highlight.rgb() ^ 0xFFFFFF);
   EXPECT_GT(CountPixels(image(), caret_cell, inverted_highlight), 0);
   std::filesystem::path shot = directory / "screenshot.png";
@@ -103,7 +104,7 @@ TEST_F(WindowTest, ScrollingLeavesTheImageAsAFullRepaint) {
   for (int i = 0; i < 400; ++i)
     text += "line " + std::to_string(i) + (i % 5 ? "\r" : " \xe9\tand a tab, and more than fits the window's width\r");
   form.EditInsertString(text);
-  form.cursor = 0;
+  form.view.cursor = 0;
   struct Step {
     const char* what;
     std::function<void()> act;

@@ -191,9 +191,9 @@ TEST_F(PrintingWindowTest, ThreeSectionsWithFourRules) {
 TEST_F(PrintingWindowTest, ASelectionPrintsWholeLines) {
   Type("first line\nsecond line\nthird line\n");
   ide::TEditorForm& form = window.Form();
-  form.mark = 14;    // "se|cond"
-  form.cursor = 25;  // "third| line"
-  form.selection_flag = 1;
+  form.view.mark = 14;    // "se|cond"
+  form.view.cursor = 25;  // "third| line"
+  form.view.selection_flag = 1;
   AnswerPrint(9, 1);
   AnswerPdfFile();
   form.MenuItemClick("FilePrintItem");
@@ -237,7 +237,7 @@ TEST_F(PrintingWindowTest, CancelDiscardsTheDocument) {
 
 TEST_F(PrintingWindowTest, FindReplaceDialogReplacesAll) {
   Type("one two one\n");
-  window.Form().cursor = 0;
+  window.Form().view.cursor = 0;
   answers.push_back([](QWidget* dialog) {
     auto* all = dialog->findChild<QPushButton*>("AllButton");
     EXPECT_FALSE(all->isEnabled());
@@ -249,7 +249,8 @@ TEST_F(PrintingWindowTest, FindReplaceDialogReplacesAll) {
   });
   QTest::keyClick(&window.Editor(), Qt::Key_F, Qt::ControlModifier);
   std::string text;
-  for (uint32_t p = 0; p < window.Form().text.Length(); ++p) text += static_cast<char>(window.Form().text.At(p));
+  for (uint32_t p = 0; p < window.Form().document.text.Length(); ++p)
+    text += static_cast<char>(window.Form().document.text.At(p));
   EXPECT_EQ(text, "1 two 1\r");
   EXPECT_EQ(window.Form().find_replace_form.find_memo, "ONE");
 }

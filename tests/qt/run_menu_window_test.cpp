@@ -116,8 +116,8 @@ TEST_F(RunMenuWindow, F11ShowsAnErrorInASubObjectInThatFile) {
   EXPECT_EQ(Status(window), "ERROR: " + modals.seen[0]);
   EXPECT_EQ(window.windowTitle().toStdString(), "Vorn - <Main.lumo> Sub.lumo");
   const CompilerData& data = *GetCompilerData();
-  EXPECT_EQ(window.Form().mark, data.ErrorStart);
-  EXPECT_EQ(window.Form().cursor, data.ErrorFinish);
+  EXPECT_EQ(window.Form().view.mark, data.ErrorStart);
+  EXPECT_EQ(window.Form().view.cursor, data.ErrorFinish);
   EXPECT_FALSE(window.Form().progress_form.visible);
 }
 

@@ -27,7 +27,10 @@ class RomCommandsTest : public ::testing::Test {
   }
   void TearDown() override { fs::current_path(saved_directory); }
   void Click(const char* item) { form.MenuItemClick(item); }
-  size_t EditorLines() { return std::count(form.text.Contiguous(), form.text.Contiguous() + form.text.Length(), '\r'); }
+  size_t EditorLines() {
+    return std::count(form.document.text.Contiguous(), form.document.text.Contiguous() + form.document.text.Length(),
+                      '\r');
+  }
 
   builder_support::TempDir dir;
   fs::path saved_directory;
@@ -46,7 +49,7 @@ TEST_F(RomCommandsTest, WithoutRomArgumentNoToolCanBeReached) {
     Click(name);
   }
   EXPECT_TRUE(fs::is_empty(dir.Dir()));
-  EXPECT_EQ(form.text.Length(), 0u);
+  EXPECT_EQ(form.document.text.Length(), 0u);
   EXPECT_TRUE(platform.errors.empty());
 }
 
@@ -76,13 +79,13 @@ TEST_F(RomCommandsTest, ComposeRomWritesTheCompiledBooterAsRom) {
   ASSERT_EQ(rom.size(), 16384u);
   EXPECT_EQ(rom.substr(0, booter.size()), booter);
   EXPECT_EQ(rom.substr(booter.size()), std::string(16384 - booter.size(), 0));
-  EXPECT_EQ(builder::FilePart(form.current_file_name), "Untitled.lumo");
-  EXPECT_EQ(form.text.Length(), 0u);
+  EXPECT_EQ(builder::FilePart(form.document.current_file_name), "Untitled.lumo");
+  EXPECT_EQ(form.document.text.Length(), 0u);
 
   Click("RunMapRomItem");
-  EXPECT_EQ(form.current_file_name, dir.Dir() + "ROMCODE.TXT");
+  EXPECT_EQ(form.document.current_file_name, dir.Dir() + "ROMCODE.TXT");
   EXPECT_EQ(EditorLines(), 4u * 520);
-  EXPECT_TRUE(form.modified);
+  EXPECT_TRUE(form.document.modified);
   EXPECT_FALSE(Exists(dir / "ROMCODE.TXT"));
 
   platform.answers = {ide::Answer::no};  // the map is not saved
@@ -92,8 +95,8 @@ TEST_F(RomCommandsTest, ComposeRomWritesTheCompiledBooterAsRom) {
     EXPECT_EQ(std::count(script.begin(), script.end(), '\n'), 7424) << bank;
     EXPECT_EQ(std::count(script.begin(), script.end(), '\r'), 7424) << bank;
   }
-  EXPECT_EQ(form.current_file_name, dir.Dir() + "ROMCODE3.ASC");
-  EXPECT_FALSE(form.modified);
+  EXPECT_EQ(form.document.current_file_name, dir.Dir() + "ROMCODE3.ASC");
+  EXPECT_FALSE(form.document.modified);
 }
 
 TEST_F(RomCommandsTest, ComposeInterpreterSavesTheUnitOfTheCurrentFile) {
@@ -110,7 +113,7 @@ TEST_F(RomCommandsTest, ComposeInterpreterSavesTheUnitOfTheCurrentFile) {
             "InterpreterData: array [$E80..$0EC0] of byte = (\r\n" +
                 sixteen + "\r\n" + sixteen + "\r\n" + sixteen + "\r\n" + sixteen +
                 "\r\n0);\r\nimplementation\r\nend.\r\n");
-  EXPECT_EQ(form.current_file_name, dir.Dir() + "InterpreterUnit.pas");
+  EXPECT_EQ(form.document.current_file_name, dir.Dir() + "InterpreterUnit.pas");
 }
 
 TEST_F(RomCommandsTest, MakeFontWritesTheFontTextUnsaved) {
@@ -123,12 +126,12 @@ TEST_F(RomCommandsTest, MakeFontWritesTheFontTextUnsaved) {
   Click("Make8x12fontfile1");
   EXPECT_EQ(platform.errors.size(), 1u);
   EXPECT_EQ(EditorLines(), 51u);
-  EXPECT_EQ(builder::FilePart(form.current_file_name), "Untitled.lumo");
-  EXPECT_TRUE(form.modified);
+  EXPECT_EQ(builder::FilePart(form.document.current_file_name), "Untitled.lumo");
+  EXPECT_TRUE(form.document.modified);
   // The font text is one step to take back and make again.
   form.KeyDown('Z', ide::shift_ctrl);
-  EXPECT_EQ(form.text.Length(), 0u);
-  EXPECT_FALSE(form.modified);
+  EXPECT_EQ(form.document.text.Length(), 0u);
+  EXPECT_FALSE(form.document.modified);
   form.KeyDown('Y', ide::shift_ctrl);
   EXPECT_EQ(EditorLines(), 51u);
 }
@@ -147,7 +150,7 @@ TEST_F(RomCommandsTest, MakeFontRefusesATruncatedBitmapAndWritesNothing) {
     Click("Make8x12fontfile1");
     EXPECT_EQ(platform.errors, std::vector<std::string>{"FONT_8_12.BMP: incomplete bitmap: the file ends before "
                                                         "the pixel data its header declares"});
-    EXPECT_EQ(form.current_file_name, dir / "Kept.lumo");
+    EXPECT_EQ(form.document.current_file_name, dir / "Kept.lumo");
   }
 }
 
