@@ -1,6 +1,7 @@
 // vorn-lsp as a separate program on pipes, as an editor runs it.
 #pragma once
 
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,29 +14,49 @@
 
 namespace lsp_test {
 
+// How the program is started: its working directory, and whether its standard
+// error goes into a pipe that nobody reads (else it is the test's own).
+struct StartOptions {
+  std::string directory;
+  bool unread_errors = false;
+};
+
 class ServerProcess {
  public:
-  explicit ServerProcess(const char* program) {
-    int to_server[2], from_server[2];
-    if (pipe(to_server) != 0 || pipe(from_server) != 0) std::abort();
+  explicit ServerProcess(const char* program, const StartOptions& options = {}) {
+    int to_server[2], from_server[2], errors[2];
+    if (pipe(to_server) != 0 || pipe(from_server) != 0 || pipe(errors) != 0) std::abort();
     pid_ = fork();
     if (pid_ == 0) {
       dup2(to_server[0], STDIN_FILENO);
       dup2(from_server[1], STDOUT_FILENO);
+      if (options.unread_errors) dup2(errors[1], STDERR_FILENO);
       close(to_server[1]);
       close(from_server[0]);
+      close(errors[0]);
+      if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) _exit(126);
       execl(program, program, static_cast<char*>(nullptr));
       _exit(127);
     }
     close(to_server[0]);
     close(from_server[1]);
+    close(errors[1]);
     in_ = to_server[1];
     out_ = from_server[0];
+    errors_ = errors[0];
   }
   ~ServerProcess() {
     CloseInput();
     close(out_);
+    close(errors_);
     Wait();
+  }
+
+  pid_t Pid() const { return pid_; }
+  // Whether the server's output has something to read within timeout_ms.
+  bool Answers(int timeout_ms) {
+    pollfd output{out_, POLLIN, 0};
+    return poll(&output, 1, timeout_ms) == 1;
   }
 
   void SendBytes(const std::string& bytes) {
@@ -76,7 +97,7 @@ class ServerProcess {
 
  private:
   pid_t pid_;
-  int in_, out_;
+  int in_, out_, errors_;
   int exit_code_ = -1;
   lsp::MessageReader reader_{[this](char* bytes, size_t count) {
     ssize_t got = read(out_, bytes, count);

@@ -48,7 +48,8 @@ TEST(TransportTest, BadHeadersAreReportedAndReadingGoesOn) {
   for (const Case& c : {Case{"Content-Type: x\r\n\r\n", ReadStatus::bad_header},
                         Case{"Content-Length: twelve\r\n\r\n", ReadStatus::bad_header},
                         Case{"Content-Length: -1\r\n\r\n", ReadStatus::bad_header},
-                        Case{"no colon here\r\nContent-Length: 2\r\n\r\n", ReadStatus::bad_header},
+                        Case{"no colon here\r\nContent-Length: 2\r\n\r\n{}", ReadStatus::bad_header},
+                        Case{std::string(5000, 'x') + "\r\nContent-Length: 2\r\n\r\n{}", ReadStatus::bad_header},
                         Case{std::string(5000, 'x') + "\r\n\r\n", ReadStatus::bad_header},
                         Case{"Content-Length: 99999999999999999999999\r\n\r\n", ReadStatus::bad_header}}) {
     auto results = ReadAll(c.header + next, 100);

@@ -10,12 +10,14 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <deque>
 #include <mutex>
 #include <optional>
 #include <string_view>
 #include <thread>
 
+#include "tools/vorn-lsp/protocol.h"
 #include "tools/vorn-lsp/server.h"
 #include "tools/vorn-lsp/transport.h"
 
@@ -26,29 +28,63 @@ constexpr char kUsage[] =
     "The language server for Lumo and TWAM: speaks the Language Server Protocol on\n"
     "standard input and output. Editors start it; see man vorn-lsp.\n";
 
+// What the reader has taken off the input and the server has not handled yet.
+// Changes of one document that wait side by side are joined, and the reader
+// stops taking more while kMaxQueuedBytes wait, so that a client that sends
+// faster than the server compiles cannot make it hold unbounded memory.
 class MessageQueue {
  public:
-  void Push(lsp::ReadResult message) {
+  static constexpr size_t kMaxQueuedBytes = 2 * lsp::kMaxBodySize;
+
+  void Push(lsp::Incoming message) {
     {
-      std::lock_guard lock(mutex_);
-      messages_.push_back(std::move(message));
+      std::unique_lock lock(mutex_);
+      room_.wait(lock, [this] { return queued_bytes_ < kMaxQueuedBytes; });
+      if (!messages_.empty() && lsp::JoinChanges(messages_.back(), message)) {
+        queued_bytes_ -= std::min(queued_bytes_, weight_of_back_);
+        weight_of_back_ = messages_.back().weight;
+      } else {
+        messages_.push_back(std::move(message));
+        weight_of_back_ = messages_.back().weight;
+      }
+      queued_bytes_ += weight_of_back_;
     }
     ready_.notify_one();
   }
+  void PushEnd() {
+    {
+      std::lock_guard lock(mutex_);
+      ended_ = true;
+    }
+    ready_.notify_one();
+  }
+  bool Ended() {
+    std::lock_guard lock(mutex_);
+    return ended_ && messages_.empty();
+  }
   // Waits for a message unless told not to; nullopt when none waits.
-  std::optional<lsp::ReadResult> Pop(bool wait) {
-    std::unique_lock lock(mutex_);
-    if (wait) ready_.wait(lock, [this] { return !messages_.empty(); });
-    if (messages_.empty()) return std::nullopt;
-    lsp::ReadResult message = std::move(messages_.front());
-    messages_.pop_front();
+  std::optional<lsp::Incoming> Pop(bool wait) {
+    std::optional<lsp::Incoming> message;
+    {
+      std::unique_lock lock(mutex_);
+      if (wait) ready_.wait(lock, [this] { return !messages_.empty() || ended_; });
+      if (messages_.empty()) return std::nullopt;
+      message = std::move(messages_.front());
+      messages_.pop_front();
+      queued_bytes_ -= std::min(queued_bytes_, message->weight);
+      if (messages_.empty()) weight_of_back_ = 0;
+    }
+    room_.notify_one();
     return message;
   }
 
  private:
   std::mutex mutex_;
-  std::condition_variable ready_;
-  std::deque<lsp::ReadResult> messages_;
+  std::condition_variable ready_, room_;
+  std::deque<lsp::Incoming> messages_;
+  size_t queued_bytes_ = 0;
+  size_t weight_of_back_ = 0;
+  bool ended_ = false;
 };
 
 size_t ReadInput(char* bytes, size_t count) {
@@ -89,9 +125,8 @@ int main(int argc, char** argv) {
     lsp::MessageReader input(ReadInput);
     for (;;) {
       lsp::ReadResult message = input.Next();
-      bool ended = message.status == lsp::ReadStatus::end;
-      queue.Push(std::move(message));
-      if (ended) return;
+      if (message.status == lsp::ReadStatus::end) return queue.PushEnd();
+      queue.Push(lsp::Decode(std::move(message)));
     }
   });
   // The reader may be blocked in read() when the server exits.
@@ -102,12 +137,12 @@ int main(int argc, char** argv) {
     if (output_open) output_open = WriteOutput(lsp::Frame(body));
   });
   while (output_open && !server.Exited()) {
-    std::optional<lsp::ReadResult> message = queue.Pop(!server.HasPendingCompile());
+    std::optional<lsp::Incoming> message = queue.Pop(!server.HasPendingCompile());
     if (!message) {
+      if (queue.Ended()) break;
       server.CompileNext();
       continue;
     }
-    if (message->status == lsp::ReadStatus::end) break;
     server.Handle(*message);
   }
   return server.ExitCode();

@@ -2,24 +2,14 @@
 
 #include <cerrno>
 #include <cinttypes>
+#include <cmath>
+#include <stdexcept>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 
 namespace lsp {
 namespace {
-
-// JSON-RPC and protocol error codes.
-constexpr int kParseError = -32700;
-constexpr int kInvalidRequest = -32600;
-constexpr int kMethodNotFound = -32601;
-constexpr int kInvalidParams = -32602;
-constexpr int kInternalError = -32603;
-constexpr int kServerNotInitialized = -32002;
-
-// The protocol's messages nest a dozen levels at most; far deeper JSON would make
-// copying it recurse until the stack overflows.
-constexpr size_t kMaxJsonNesting = 256;
 
 // Protocol enumerations.
 constexpr int kSeverityError = 1;
@@ -31,26 +21,6 @@ constexpr int kCompletionMethod = 2, kCompletionField = 5, kCompletionVariable =
 // Symbol types of the listing's lines.
 constexpr unsigned kListedConstant = 0x4A, kListedFloat = 0x4B, kListedObject = 0x57, kListedObjConstant = 0x59,
                    kListedObjFloat = 0x5A;
-
-// The deepest nesting of arrays and objects in a JSON text, strings skipped.
-size_t NestingDepth(std::string_view text) {
-  size_t depth = 0, deepest = 0;
-  bool in_string = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (in_string) {
-      if (c == '\\') ++i;
-      else if (c == '"') in_string = false;
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == '[' || c == '{') {
-      deepest = std::max(deepest, ++depth);
-    } else if ((c == ']' || c == '}') && depth > 0) {
-      --depth;
-    }
-  }
-  return deepest;
-}
 
 std::string Normal(const std::string& path) {
   return path.empty() ? path : std::filesystem::path(path).lexically_normal().string();
@@ -66,9 +36,22 @@ json RangeJson(const SourceText& text, Extent extent) {
           {"end", PositionJson(text, std::max(extent.start, extent.finish))}};
 }
 
+// A line or character: a whole number that fits the protocol's unsigned
+// integers. A float is converted only when it is one, since converting any
+// other is undefined.
+uint32_t Coordinate(const json& position, const char* name) {
+  const json& value = position.at(name);
+  if (value.is_number_unsigned() && value.get<uint64_t>() <= UINT32_MAX) return value.get<uint32_t>();
+  if (value.is_number_float()) {
+    double number = value.get<double>();
+    if (number >= 0 && number <= UINT32_MAX && number == std::floor(number)) return static_cast<uint32_t>(number);
+  }
+  throw std::invalid_argument(std::string("the position's ") + name + " is not a whole number from 0 to 4294967295");
+}
+
 Position PositionFrom(const json& params) {
   const json& position = params.at("position");
-  return {position.at("line").get<uint32_t>(), position.at("character").get<uint32_t>()};
+  return {Coordinate(position, "line"), Coordinate(position, "character")};
 }
 
 // Serves the open documents' text in place of their files, everything else from disk.
@@ -228,6 +211,18 @@ std::string UriToPath(const std::string& uri) {
   return path.empty() || path[0] != '/' ? std::string{} : Normal(path);
 }
 
+// Every character but letters and digits escaped, so that no URI can reach out
+// of the folder.
+std::string UnsavedPath(const std::string& uri) {
+  std::string path = kUnsavedFolder;
+  for (unsigned char c : uri) {
+    char escape[4];
+    std::snprintf(escape, sizeof escape, "%%%02X", c);
+    path += std::isalnum(c) ? std::string(1, static_cast<char>(c)) : escape;
+  }
+  return path + ".lumo";
+}
+
 std::string PathToUri(const std::string& path) {
   std::string uri = "file://";
   for (unsigned char c : path) {
@@ -276,21 +271,11 @@ void Server::SendError(const json& id, int code, const std::string& text) {
   Send({{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", text}}}});
 }
 
-void Server::Handle(const ReadResult& message) {
-  if (message.status != ReadStatus::message) {
-    SendError(nullptr, kParseError, message.body);
-    return;
-  }
-  if (NestingDepth(message.body) > kMaxJsonNesting) {
-    SendError(nullptr, kInvalidRequest, "the message nests deeper than " + std::to_string(kMaxJsonNesting) + " levels");
-    return;
-  }
-  json parsed = json::parse(message.body, nullptr, false);
-  if (parsed.is_discarded()) {
-    SendError(nullptr, kParseError, "the message is not JSON");
-    return;
-  }
-  Dispatch(parsed);
+void Server::Handle(ReadResult message) { Handle(Decode(std::move(message))); }
+
+void Server::Handle(const Incoming& message) {
+  if (message.error_code) return SendError(nullptr, message.error_code, message.error_text);
+  Dispatch(message.message);
 }
 
 void Server::Dispatch(const json& message) {
@@ -310,7 +295,7 @@ void Server::Dispatch(const json& message) {
     try {
       Notice(method, params);
     } catch (const std::exception& error) {  // a notification has no answer to carry the error
-      std::fprintf(stderr, "vorn-lsp: %s: %s\n", method.c_str(), error.what());
+      Log("vorn-lsp: " + method + ": " + error.what());
     }
     return;
   }
@@ -321,6 +306,8 @@ void Server::Dispatch(const json& message) {
     if (result.is_discarded()) return SendError(id, kMethodNotFound, "unknown method " + method);
     Send({{"jsonrpc", "2.0"}, {"id", id}, {"result", result}});
   } catch (const json::exception& error) {
+    SendError(id, kInvalidParams, error.what());
+  } catch (const std::invalid_argument& error) {
     SendError(id, kInvalidParams, error.what());
   } catch (const std::exception& error) {
     SendError(id, kInternalError, error.what());
@@ -394,8 +381,11 @@ void Server::Open(const json& params) {
   Document& document = documents_[uri];
   document.uri = uri;
   document.path = UriToPath(uri);
-  // An unsaved document has no directory: its sub-objects come from the library.
-  if (document.path.empty()) document.path = "untitled.lumo";
+  // A document that is no file (untitled:, and other schemes) has a name of its
+  // own, kept apart from every other document's, and no directory: its
+  // sub-objects come from the library alone.
+  document.unsaved = document.path.empty();
+  if (document.unsaved) document.path = UnsavedPath(uri);
   document.version = item.value("version", int64_t{0});
   document.text = SourceText::FromUtf8(item.at("text").get_ref<const std::string&>());
   MarkChanged(document);
@@ -479,7 +469,9 @@ void Server::Compile(Document& document) {
   } else {
     try {
       // The document's directory, then the library directory.
-      orchestration.CompileTree(document.path, builder::SearchFrom::current, !OutlineOf(document).has_pub);
+      orchestration.CompileTree(document.path,
+                                document.unsaved ? builder::SearchFrom::library : builder::SearchFrom::current,
+                                !OutlineOf(document).has_pub);
     } catch (const builder::CommandAbort&) {
     } catch (const builder::FileError& error) {
       reporter.ReportError({error.Message(), error.path, nullptr, 0, 0, true});
@@ -520,19 +512,21 @@ void Server::Compile(Document& document) {
 }
 
 std::optional<std::string> Server::FindSubObject(const SourceFile& file, const std::string& name) const {
-  for (const std::string& directory : {builder::DirectoryOf(file.path), builder::WithDelimiter(library_directory_)})
+  std::vector<std::string> directories = {builder::WithDelimiter(library_directory_)};
+  if (!file.unsaved) directories.insert(directories.begin(), builder::DirectoryOf(file.path));
+  for (const std::string& directory : directories)
     if (std::optional<std::string> path = builder::FindFile(directory + name + ".lumo")) return Normal(*path);
   return std::nullopt;
 }
 
 std::optional<SourceFile> Server::LoadFile(const std::string& path) const {
   for (const auto& [uri, document] : documents_)
-    if (Normal(document.path) == path) return SourceFile{uri, path, document.text, ReadOutline(document.text)};
+    if (Normal(document.path) == path) return SourceFile{uri, path, document.unsaved, document.text, ReadOutline(document.text)};
   try {
     builder::FileText bytes = builder::ReadEditorText(path, builder::kTextAreaSize).text;
     SourceText text = SourceText::FromBytes({bytes.begin(), bytes.end()});
     Outline outline = ReadOutline(text);
-    return SourceFile{PathToUri(path), path, std::move(text), std::move(outline)};
+    return SourceFile{PathToUri(path), path, false, std::move(text), std::move(outline)};
   } catch (const builder::FileError&) {
     return std::nullopt;
   }

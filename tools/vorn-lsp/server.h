@@ -13,6 +13,7 @@
 
 #include "builder/compile.h"
 #include "tools/vorn-lsp/outline.h"
+#include "tools/vorn-lsp/protocol.h"
 #include "tools/vorn-lsp/source_text.h"
 #include "tools/vorn-lsp/transport.h"
 
@@ -27,6 +28,7 @@ inline constexpr char kServerVersion[] = "0.1.0";
 struct SourceFile {
   std::string uri;
   std::string path;
+  bool unsaved = false;  // no file: path is UnsavedPath(uri)
   SourceText text;
   Outline outline;
 };
@@ -36,8 +38,9 @@ class Server {
   using SendFunction = std::function<void(const std::string& body)>;
   explicit Server(SendFunction send);
 
-  // One message as read: requests are answered at once, changes only noted.
-  void Handle(const ReadResult& message);
+  // One message: requests are answered at once, changes only noted.
+  void Handle(const Incoming& message);
+  void Handle(ReadResult message);
   // Compiles the open document whose text is newest and not yet compiled, and
   // publishes its diagnostics; false when every document is compiled.
   bool CompileNext();
@@ -105,6 +108,11 @@ class Server {
   builder::TextAreas areas_;
   builder::KeptOutputs kept_;
 };
+
+// The name a document that is no file compiles under: one for each URI, in a
+// folder that no search looks in.
+inline constexpr char kUnsavedFolder[] = "/vorn-lsp:unsaved/";
+std::string UnsavedPath(const std::string& uri);
 
 // file: URIs and paths, with percent-encoding.
 std::string UriToPath(const std::string& uri);

@@ -1,6 +1,10 @@
 #include "tools/vorn-lsp/transport.h"
 
+#include <poll.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <climits>
 #include <cctype>
 #include <charconv>
 #include <optional>
@@ -82,25 +86,36 @@ ReadResult MessageReader::Next() {
     }
     length = parsed;
   }
-  if (too_long) return {ReadStatus::bad_header, "header line too long"};
-  if (!problem.empty()) return {ReadStatus::bad_header, problem};
-  if (!length) return {ReadStatus::bad_header, "no Content-Length"};
+  if (too_long) problem = "header line too long";
+  if (!length) return {ReadStatus::bad_header, problem.empty() ? "no Content-Length" : problem};
+  // A bad line beside a good Content-Length still has its body behind it: it is
+  // skipped, so that the next header is read where it starts.
   bool too_large = *length > kMaxBodySize;
+  bool keep = !too_large && problem.empty();
   std::string body;
   size_t remaining = *length;
   while (remaining > 0) {
     if (position_ == buffer_.size() && !Fill()) return {ReadStatus::end, {}};
     size_t take = std::min(remaining, buffer_.size() - position_);
-    if (!too_large) body.append(buffer_, position_, take);
+    if (keep) body.append(buffer_, position_, take);
     position_ += take;
     remaining -= take;
   }
+  if (!problem.empty()) return {ReadStatus::bad_header, problem};
   if (too_large) return {ReadStatus::too_large, "message body above " + std::to_string(kMaxBodySize) + " bytes"};
   return {ReadStatus::message, std::move(body)};
 }
 
 std::string Frame(std::string_view body) {
   return "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + std::string(body);
+}
+
+void Log(std::string_view line) {
+  // Up to PIPE_BUF bytes go into a pipe whole or not at all.
+  std::string text = std::string(line.substr(0, PIPE_BUF - 1)) + "\n";
+  pollfd target{STDERR_FILENO, POLLOUT, 0};
+  if (poll(&target, 1, 0) != 1 || !(target.revents & POLLOUT)) return;
+  [[maybe_unused]] ssize_t written = write(STDERR_FILENO, text.data(), text.size());
 }
 
 }  // namespace lsp

@@ -43,4 +43,9 @@ class MessageReader {
 
 std::string Frame(std::string_view body);
 
+// Writes a line to standard error only when it can go at once: an editor that
+// never reads the server's errors must not stop the server when the pipe fills.
+// Lines that would wait are dropped.
+void Log(std::string_view line);
+
 }  // namespace lsp
