@@ -11,21 +11,7 @@ namespace {
 
 using test_support::CompileRun;
 
-struct ErrorCase {
-  std::string source;
-  const char* message;
-  std::string marked;
-};
-
-void ExpectErrors(const std::vector<ErrorCase>& cases, bool dat_only = false) {
-  for (const ErrorCase& c : cases) {
-    SCOPED_TRACE(c.source);
-    CompileRun run(c.source, dat_only);
-    EXPECT_FALSE(run.Both());
-    EXPECT_EQ(run.Message(), c.message);
-    EXPECT_EQ(run.Marked(), c.marked);
-  }
-}
+using test_support::ExpectRefusals;
 
 // Listing lines of the declared symbols, in the order given.
 void ExpectSymbolsListed(const std::string& source, const std::vector<std::string>& lines) {
@@ -81,7 +67,7 @@ TEST(ConBlock, PubConListHoldsPass1ConstantsThenPubsThenPass2Constants) {
 }
 
 TEST(ConBlock, Errors) {
-  ExpectErrors({
+  ExpectRefusals({
       {WithPub("CON A = 1, A = 1\n"), compiler::msg_expected_a_unique_constant_name_or_pound, "A"},
       {WithPub("CON A = 1\nCON A = 1\n"), compiler::msg_expected_a_unique_constant_name_or_pound, "A"},
       {WithPub("CON 5 = 1\n"), compiler::msg_expected_a_unique_constant_name_or_pound, "5"},
@@ -181,12 +167,12 @@ TEST(ObjBlock, ThirtyThirdDistinctFileFails) {
   CompileRun run(WithPub("OBJ\n" + NumberedLines("  o# : \"f#\"", 32) + "  again : \"f0\"\n"));
   ASSERT_TRUE(run.Pass1()) << run.Message();
   EXPECT_EQ(run.data().ObjFileCount, 32u);
-  ExpectErrors({{WithPub("OBJ\n" + NumberedLines("  o# : \"f#\"", 33)),
-                 compiler::msg_limit_of_32_unique_objects_exceeded, "\"f32\""}});
+  ExpectRefusals({{WithPub("OBJ\n" + NumberedLines("  o# : \"f#\"", 33)),
+                   compiler::msg_limit_of_32_unique_objects_exceeded, "\"f32\""}});
 }
 
 TEST(ObjBlock, Errors) {
-  ExpectErrors({
+  ExpectRefusals({
       {WithPub("OBJ x : \"c\"\n  x : \"d\"\n"), compiler::msg_expected_a_unique_object_name, "x"},
       {WithPub("OBJ main : \"c\"\n"), compiler::msg_expected_a_unique_object_name, "main"},
       {WithPub("OBJ x \"c\"\n"), compiler::msg_expected_colon, "\"c\""},
@@ -206,8 +192,8 @@ TEST(DatFiles, ThirtyThirdDistinctNameFails) {
   CompileRun run(WithPub("DAT\n" + NumberedLines("  FILE \"f#\"", 32) + "  FILE \"f0\"\n"));
   ASSERT_TRUE(run.Pass1()) << run.Message();
   EXPECT_EQ(run.data().DatFileCount, 32u);
-  ExpectErrors({{WithPub("DAT\n" + NumberedLines("  FILE \"f#\"", 33)),
-                 compiler::msg_limit_of_32_unique_dat_files_exceeded, "\"f32\""}});
+  ExpectRefusals({{WithPub("DAT\n" + NumberedLines("  FILE \"f#\"", 33)),
+                   compiler::msg_limit_of_32_unique_dat_files_exceeded, "\"f32\""}});
 }
 
 TEST(DevBlock, ListsAndErrors) {
@@ -215,7 +201,7 @@ TEST(DevBlock, ListsAndErrors) {
                             NumberedLines("  ARCHIVE \"f#\"", 31) + "  PRECOMPILE \"a\"\n";
   CompileRun run(WithPub(lists));
   EXPECT_TRUE(run.Pass1()) << run.Message();
-  ExpectErrors({
+  ExpectRefusals({
       {WithPub("DEV FOO \"a\"\n"), compiler::msg_expected_precompile_or_archive, "FOO"},
       {WithPub("DEV PRECOMPILE \"a\" x\n"), compiler::msg_expected_end_of_line, "x"},
       {WithPub("DEV\n" + NumberedLines("  PRECOMPILE \"f#\"", 33)),
@@ -253,7 +239,7 @@ TEST(VarBlock, LayoutAndRounding) {
 }
 
 TEST(VarBlock, Errors) {
-  ExpectErrors({
+  ExpectRefusals({
       {WithPub("VAR x\n"), compiler::msg_expected_byte_word_or_long, "x"},
       {WithPub("VAR BYTE OUTA\n"), compiler::msg_expected_a_unique_variable_name, "OUTA"},
       {WithPub("VAR LONG a\n  LONG a\n"), compiler::msg_expected_a_unique_variable_name, "a"},

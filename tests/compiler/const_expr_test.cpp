@@ -9,6 +9,7 @@
 #include "compiler/messages.h"
 #include "compiler/state.h"
 #include "compiler/types.h"
+#include "tests/compiler/test_support.h"
 
 namespace {
 
@@ -66,9 +67,11 @@ class ConstExpr : public ::testing::Test {
 
   void ExpectError(const std::string& text, const char* message, const std::string& marked, uint8_t flags = 0,
                    bool integer_only = false) {
-    const Outcome out = Resolve(text, flags, integer_only);
-    EXPECT_EQ(out.message, message) << text;
-    EXPECT_EQ(out.marked, marked) << text;
+    ExpectRefusals({{text, message, marked}}, flags, integer_only);
+  }
+  // Each case, resolved with these flags, fails with its message and marks its text.
+  void ExpectRefusals(const std::vector<test_support::Refusal>& cases, uint8_t flags = 0, bool integer_only = false) {
+    test_support::ExpectRefusals([&](const std::string& text) { return Resolve(text, flags, integer_only); }, cases);
   }
 
   std::string source_;
@@ -163,49 +166,41 @@ TEST_F(ConstExpr, FloatingPointExpressions) {
   EXPECT_EQ(Resolve("ROUND(1.5)", 0, true).value, 2u) << "ROUND gives an integer term";
 }
 
-struct ErrorCase {
-  const char* text;
-  const char* message;
-  const char* marked;
-  uint8_t flags;
-};
-
 TEST_F(ConstExpr, ErrorsMarkTheOffendingElement) {
-  const ErrorCase cases[] = {
-      {"1.5 + 2", msg_integer_not_allowed_in_floating_point_expression, "2", 0},
-      {"2 + 1.5", msg_floating_point_not_allowed_in_integer_expression, "1.5", 0},
-      {"1.0 >> 1", msg_integer_operator_not_allowed_in_floating_point_expression, ">>", 0},
-      {"1.0 + 2.0 & 1", msg_integer_operator_not_allowed_in_floating_point_expression, "&", 0},
-      {"1.0 + !1", msg_integer_operator_not_allowed_in_floating_point_expression, "!", 0},
-      {"!1.0", msg_floating_point_not_allowed_in_integer_expression, "1.0", 0},
-      {"1.0 + ROUND(1.0)", msg_integer_not_allowed_in_floating_point_expression, "ROUND", 0},
-      {"1 + FLOAT(1)", msg_floating_point_not_allowed_in_integer_expression, "FLOAT", 0},
-      {"ROUND(3)", msg_integer_not_allowed_in_floating_point_expression, "3", 0},
-      {"1 / 0", msg_divide_by_zero, "/", 0},
-      {"1 // 0", msg_divide_by_zero, "//", 0},
-      {"1 */ 0", msg_divide_by_zero, "*/", 0},
-      {"5 */ 5", msg_division_overflow, "*/", 0},
-      {"TRUNC(2147483648.0)", msg_floating_point_overflow, "TRUNC", 0},
-      {"1.0 / 0.0", msg_floating_point_overflow, "/", 0},
-      {"3.0e38 * 10.0", msg_floating_point_overflow, "*", 0},
-      {"3.0e38 > -3.0e38", msg_floating_point_overflow, ">", 0},
-      {"3.0e38 #> -3.0e38", msg_floating_point_overflow, "#>", 0},
-      {"ROUND 2.5", msg_expected_left, "2.5", 0},
-      {"(1 + 2 3", msg_expected_right, "3", 0},
-      {"FLOAT(1 2", msg_expected_right, "2", 0},
-      {"1 ? 2 3", msg_expected_colon, "3", 0},
-      {"* 3", msg_expected_a_constant_unary_operator_or_left, "*", 0},
-      {"1 + )", msg_expected_a_constant_unary_operator_or_left, ")", 0},
-      {"later + 1", msg_undefined_symbol, "later", 0},
-      {"later#K", msg_undefined_symbol, "later", 0},
-      {"@later", msg_undefined_symbol, "later", 0},
-      {"$", msg_here_is_not_allowed_here, "$", 0},
-      {"OUTA", msg_register_is_not_allowed_here, "OUTA", 0},
-      {"@ 5", msg_expected_a_dat_symbol, "5", kAsm},
-      {":loop", msg_expected_a_constant_unary_operator_or_left, ":", 0},
-      {"later#5", msg_expected_a_constant_name, "5", kLater},
-  };
-  for (const ErrorCase& c : cases) ExpectError(c.text, c.message, c.marked, c.flags);
+  ExpectRefusals({
+      {"1.5 + 2", msg_integer_not_allowed_in_floating_point_expression, "2"},
+      {"2 + 1.5", msg_floating_point_not_allowed_in_integer_expression, "1.5"},
+      {"1.0 >> 1", msg_integer_operator_not_allowed_in_floating_point_expression, ">>"},
+      {"1.0 + 2.0 & 1", msg_integer_operator_not_allowed_in_floating_point_expression, "&"},
+      {"1.0 + !1", msg_integer_operator_not_allowed_in_floating_point_expression, "!"},
+      {"!1.0", msg_floating_point_not_allowed_in_integer_expression, "1.0"},
+      {"1.0 + ROUND(1.0)", msg_integer_not_allowed_in_floating_point_expression, "ROUND"},
+      {"1 + FLOAT(1)", msg_floating_point_not_allowed_in_integer_expression, "FLOAT"},
+      {"ROUND(3)", msg_integer_not_allowed_in_floating_point_expression, "3"},
+      {"1 / 0", msg_divide_by_zero, "/"},
+      {"1 // 0", msg_divide_by_zero, "//"},
+      {"1 */ 0", msg_divide_by_zero, "*/"},
+      {"5 */ 5", msg_division_overflow, "*/"},
+      {"TRUNC(2147483648.0)", msg_floating_point_overflow, "TRUNC"},
+      {"1.0 / 0.0", msg_floating_point_overflow, "/"},
+      {"3.0e38 * 10.0", msg_floating_point_overflow, "*"},
+      {"3.0e38 > -3.0e38", msg_floating_point_overflow, ">"},
+      {"3.0e38 #> -3.0e38", msg_floating_point_overflow, "#>"},
+      {"ROUND 2.5", msg_expected_left, "2.5"},
+      {"(1 + 2 3", msg_expected_right, "3"},
+      {"FLOAT(1 2", msg_expected_right, "2"},
+      {"1 ? 2 3", msg_expected_colon, "3"},
+      {"* 3", msg_expected_a_constant_unary_operator_or_left, "*"},
+      {"1 + )", msg_expected_a_constant_unary_operator_or_left, ")"},
+      {"later + 1", msg_undefined_symbol, "later"},
+      {"later#K", msg_undefined_symbol, "later"},
+      {"@later", msg_undefined_symbol, "later"},
+      {"$", msg_here_is_not_allowed_here, "$"},
+      {"OUTA", msg_register_is_not_allowed_here, "OUTA"},
+      {":loop", msg_expected_a_constant_unary_operator_or_left, ":"},
+  });
+  ExpectError("@ 5", msg_expected_a_dat_symbol, "5", kAsm);
+  ExpectError("later#5", msg_expected_a_constant_name, "5", kLater);
   ExpectError("1.5", msg_floating_point_not_allowed_in_integer_expression, "1.5", 0, true);
 }
 

@@ -9,6 +9,7 @@
 #include "compiler/floats.h"
 #include "compiler/state.h"
 #include "compiler/types.h"
+#include "tests/compiler/test_support.h"
 
 namespace {
 
@@ -144,15 +145,9 @@ TEST(ElementReader, ReadsEachKindOfElement) {
   for (const ReadCase& c : cases) EXPECT_EQ(Reader(c.source).ReadAll(), c.expected) << c.source;
 }
 
-struct ErrorCase {
-  std::string source;
-  std::string message;
-  std::string marked;
-};
-
 TEST(ElementReader, FailsWithMessageAndExtent) {
   const std::string name31(31, 'N');
-  const ErrorCase cases[] = {
+  const std::vector<test_support::Refusal> cases = {
       {"x 4294967296 y", "Constant exceeds 32 bits", "4294967296"},
       {"$1_0000_0000", "Constant exceeds 32 bits", "$1_0000_0000"},
       {"%2", "Invalid binary number", "%"},
@@ -173,10 +168,14 @@ TEST(ElementReader, FailsWithMessageAndExtent) {
       {"\x80", "Unrecognized character", "\x80"},
       {name31 + "X", "Symbol exceeds 30 characters", name31},
   };
-  for (const ErrorCase& c : cases) {
-    Reader reader(c.source);
-    EXPECT_EQ(reader.ReadAll(), "error: " + c.message + " [" + c.marked + "]") << c.source;
-  }
+  test_support::ExpectRefusals(
+      [](const std::string& source) {
+        Reader reader(source);
+        const std::string read = reader.ReadAll();
+        if (read.rfind("error: ", 0) != 0) return test_support::Outcome{"read without an error: " + read, ""};
+        return test_support::Outcome{Data().ErrorMessage, reader.Marked()};
+      },
+      cases);
 }
 
 uint32_t Mul(uint32_t a, uint32_t b) {

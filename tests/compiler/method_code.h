@@ -61,26 +61,8 @@ struct CodeCase {
   Bytes code;
 };
 
-struct ErrorCase {
-  std::string source;
-  std::string message;
-  std::string marked;
-};
-
 inline void ExpectCodes(const std::vector<CodeCase>& cases) {
   for (const CodeCase& c : cases) EXPECT_TRUE(CompilesTo(c.source, c.code)) << c.source;
-}
-
-// Every case fails with its message, marking its text (when given).
-inline void ExpectErrors(const std::vector<ErrorCase>& cases) {
-  for (const ErrorCase& c : cases) {
-    test_support::CompileRun run(c.source);
-    EXPECT_FALSE(run.Both()) << c.source;
-    EXPECT_EQ(run.Message(), c.message) << c.source;
-    if (!c.marked.empty()) {
-      EXPECT_EQ(run.Marked(), c.marked) << c.source;
-    }
-  }
 }
 
 }  // namespace method_code

@@ -1,6 +1,9 @@
-// Runs the compiler on a source text held in a test.
+// Runs the compiler on a source text held in a test, and checks what it refuses.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,5 +49,44 @@ class CompileRun {
   CompilerData& data_;
   std::string source_;
 };
+
+// A source the compiler must refuse: the message it gives and the text the error
+// marks (left out: the mark is not checked).
+struct Refusal {
+  std::string source;
+  std::string message;
+  std::optional<std::string> marked;
+};
+
+// What an attempt ended in: its message ("" for success) and the marked text.
+struct Outcome {
+  std::string message;
+  std::string marked;
+};
+
+// Each case, given to attempt (a source to anything with a message and a marked
+// text), fails with its message and marks its text.
+template <typename Attempt>
+void ExpectRefusals(Attempt attempt, const std::vector<Refusal>& cases) {
+  for (const Refusal& c : cases) {
+    SCOPED_TRACE(c.source);
+    const auto out = attempt(c.source);
+    EXPECT_EQ(out.message, c.message);
+    if (c.marked) {
+      EXPECT_EQ(out.marked, *c.marked);
+    }
+  }
+}
+
+// The usual attempt: both passes over the whole source.
+inline void ExpectRefusals(const std::vector<Refusal>& cases, bool dat_only = false) {
+  ExpectRefusals(
+      [dat_only](const std::string& source) {
+        CompileRun run(source, dat_only);
+        run.Both();
+        return Outcome{run.Message(), run.Marked()};
+      },
+      cases);
+}
 
 }  // namespace test_support

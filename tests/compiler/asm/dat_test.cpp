@@ -45,20 +45,9 @@ void ExpectLayouts(const std::vector<Laid>& cases) {
   }
 }
 
-struct Refused {
-  std::string lines;
-  const char* message;
-  const char* marked;  // nullptr: not checked
-};
-
-void ExpectRefusals(const std::vector<Refused>& cases) {
-  for (const Refused& c : cases) {
-    const Outcome out = Assemble(c.lines);
-    EXPECT_EQ(out.message, c.message) << c.lines;
-    if (c.marked) {
-      EXPECT_EQ(out.marked, c.marked) << c.lines;
-    }
-  }
+// Assembled as above, each case fails with its message and marks its text (when given).
+void ExpectRefusals(const std::vector<test_support::Refusal>& cases) {
+  test_support::ExpectRefusals([](const std::string& lines) { return Assemble(lines); }, cases);
 }
 
 TEST(Dat, DataLists) {
@@ -106,25 +95,25 @@ TEST(Dat, DirectiveChecks) {
       {" ORG $10, $8", "Cog origin exceeds limit", "$8"},
       {" ORG 2", "Cog/LUT address must be long-aligned", "2"},
       {" ORG 0, 6", "Cog/LUT address must be long-aligned", "6"},
-      {" ORG 0, $1004", "Cog origin exceeds $400 limit", nullptr},
+      {" ORG 0, $1004", "Cog origin exceeds $400 limit"},
       {" ORG 0 5", "Expected end of line", "5"},
-      {" ORG 0\n RES $200\n LONG $", "Cog origin exceeds limit", nullptr},
-      {" ORG 0\n RES $201", "Cog origin exceeds limit", nullptr},
-      {" ORG 0\n RES $40000000", "Cog origin exceeds limit", nullptr},
-      {" ORG $FFC, $1000\n LONG 1, 2", "Cog origin exceeds limit", nullptr},
-      {" ORG 0\n LONG 1, 2\n FIT 1", "Origin exceeds FIT limit", nullptr},
-      {" BYTE 1[5]\n FIT 4", "Origin exceeds FIT limit", nullptr},
-      {" ORG 0\n LONG 1\n ORGF 2", "Origin already exceeds target", nullptr},
-      {" ORG 0\n ORGF $804", "Cog origin exceeds limit", nullptr},
+      {" ORG 0\n RES $200\n LONG $", "Cog origin exceeds limit"},
+      {" ORG 0\n RES $201", "Cog origin exceeds limit"},
+      {" ORG 0\n RES $40000000", "Cog origin exceeds limit"},
+      {" ORG $FFC, $1000\n LONG 1, 2", "Cog origin exceeds limit"},
+      {" ORG 0\n LONG 1, 2\n FIT 1", "Origin exceeds FIT limit"},
+      {" BYTE 1[5]\n FIT 4", "Origin exceeds FIT limit"},
+      {" ORG 0\n LONG 1\n ORGF 2", "Origin already exceeds target"},
+      {" ORG 0\n ORGF $804", "Cog origin exceeds limit"},
       {" BYTE 0[$80]\n ORGH $40", "Hub origin already exceeds target", "$40"},
-      {" ORGH $80001", "Hub origin exceeds $80000 limit", nullptr},
+      {" ORGH $80001", "Hub origin exceeds $80000 limit"},
       {" ORG x\nx", "Undefined symbol", "x"},
       {" BYTE 0[n]\nn BYTE 1", "Undefined symbol", "n"},
       {" ORG 0\n RES x\nx", "Undefined symbol", "x"},
       {"x ORG 0", "This directive cannot be preceded by a symbol", "ORG"},
-      {"x ORGH", "This directive cannot be preceded by a symbol", nullptr},
-      {" ORG 0\nx ORGF 4", "This directive cannot be preceded by a symbol", nullptr},
-      {"x FIT", "This directive cannot be preceded by a symbol", nullptr},
+      {"x ORGH", "This directive cannot be preceded by a symbol"},
+      {" ORG 0\nx ORGF 4", "This directive cannot be preceded by a symbol"},
+      {"x FIT", "This directive cannot be preceded by a symbol"},
   });
 }
 
@@ -160,13 +149,13 @@ TEST(Dat, LabelRules) {
   });
   ExpectRefusals({
       {"x LONG 1\nx LONG 2", "Symbol is already defined", "x"},
-      {"a\n:l LONG 1\n:l LONG 2", "Symbol is already defined", nullptr},
-      {":" + std::string(30, 'L') + " BYTE 1", "Symbol exceeds 30 characters", nullptr},
+      {"a\n:l LONG 1\n:l LONG 2", "Symbol is already defined"},
+      {":" + std::string(30, 'L') + " BYTE 1", "Symbol exceeds 30 characters"},
       {":, BYTE 1", "Expected a local symbol", ","},
       {" ORG 0\n BYTE 1\nx LONG 2", "Cog label must be long-aligned", "LONG"},
       {" 5", "Expected a unique name, BYTE, WORD, LONG, or assembly instruction", "5"},
       {" LONG 1 2", "Expected \",\" or end of line", "2"},
-      {" LONG 1[2", "Expected \"]\"", nullptr},
+      {" LONG 1[2", "Expected \"]\""},
       {" LONG later", "Undefined symbol", "later"},
   });
 }
@@ -231,12 +220,12 @@ TEST_F(DatFile, PlacementOutsideDatDataIsRefused) {
 TEST(Dat, AdversarialTextsEndWithAnError) {
   const std::string deep = " LONG " + std::string(2000, '(') + "1" + std::string(2000, ')');
   ExpectRefusals({
-      {" BYTE 0[$FFFFFFFF]", "Object exceeds 128k", nullptr},
-      {" LONG 1[$FFFFFFFF], 2[$FFFFFFFF]", "Object exceeds 128k", nullptr},
-      {" ORGH $80000\n BYTE 1", "Object exceeds 128k", nullptr},
-      {" ORG 0\n WORD 0[$FFFFFFFF]", "Cog origin exceeds limit", nullptr},
-      {" ORG $800\n ORGF $1000\n NOP", "Cog origin exceeds limit", nullptr},
-      {deep, "Expression is too complex", nullptr},
+      {" BYTE 0[$FFFFFFFF]", "Object exceeds 128k"},
+      {" LONG 1[$FFFFFFFF], 2[$FFFFFFFF]", "Object exceeds 128k"},
+      {" ORGH $80000\n BYTE 1", "Object exceeds 128k"},
+      {" ORG 0\n WORD 0[$FFFFFFFF]", "Cog origin exceeds limit"},
+      {" ORG $800\n ORGF $1000\n NOP", "Cog origin exceeds limit"},
+      {deep, "Expression is too complex"},
   });
   EXPECT_EQ(Assemble(" ORGH $80000").message, "");
 }

@@ -120,20 +120,9 @@ TEST(Instructions, HubModeUsesHubOffsets) {
   ExpectEncodings({{" LONG 0\n JMP @t\nt", {0, 0xFD900000}}, {" BYTE 1\n MOV 4, 8", {0x00020201, 0xF6}}}, "");
 }
 
-struct Refused {
-  const char* lines;
-  const char* message;
-  const char* marked;  // nullptr: not checked
-};
-
-void ExpectRefusals(const std::vector<Refused>& cases) {
-  for (const Refused& c : cases) {
-    const Outcome out = AssembleCog(c.lines);
-    EXPECT_EQ(out.message, c.message) << c.lines;
-    if (c.marked) {
-      EXPECT_EQ(out.marked, c.marked) << c.lines;
-    }
-  }
+// Assembled as above, each case fails with its message and marks its text (when given).
+void ExpectRefusals(const std::vector<test_support::Refusal>& cases) {
+  test_support::ExpectRefusals([](const std::string& lines) { return AssembleCog(lines); }, cases);
 }
 
 TEST(Instructions, OperandErrors) {
@@ -141,21 +130,21 @@ TEST(Instructions, OperandErrors) {
       {" MOV 6, #1", "Register address must be long-aligned", "6"},
       {" MOV $800, #1", "Register cannot exceed $1FF", "$800"},
       {" MOV 4, #512", "Constant must be from 0 to 511", "512"},
-      {" MOV 4, #-1", "Constant must be from 0 to 511", nullptr},
-      {" MOV 4", "Expected \",\"", nullptr},
-      {" SETBYTE 4, 8, #4", "Selector must be 0 to 3", nullptr},
-      {" SETNIB 4, 8, #8", "Selector must be 0 to 7", nullptr},
-      {" SETWORD 4, 8, #2", "Selector must be 0 to 1", nullptr},
+      {" MOV 4, #-1", "Constant must be from 0 to 511"},
+      {" MOV 4", "Expected \",\""},
+      {" SETBYTE 4, 8, #4", "Selector must be 0 to 3"},
+      {" SETNIB 4, 8, #8", "Selector must be 0 to 7"},
+      {" SETWORD 4, 8, #2", "Selector must be 0 to 1"},
       {" SETNIB 4, 8, 5", "Expected \"#\"", "5"},
       {" AUGS 5", "Expected \"#\"", "5"},
       {" RDLONG 4, PTRA[16]", "PTRA/PTRB index constant must range from -16 to 15", "16"},
       {" RDLONG 4, ++PTRA[8 * 2]", "PTRA/PTRB index constant must range from 0 to 15", "8 * 2"},
       {" RDLONG 4, PTRA--[17]", "PTRA/PTRB index constant must range from 0 to 16", "17"},
-      {" RDLONG 4, PTRA[1", "Expected \"]\"", nullptr},
+      {" RDLONG 4, PTRA[1", "Expected \"]\""},
       {" LOC 4, #0", "Register must be PTRA/PTRB/ADRA/ADRB", "4"},
       {" LOC PTRA, 8", "Expected \"#\" or \"@\"", "8"},
       {" IF_Z 5", "Expected an assembly instruction", "5"},
-      {" IF_Z", "Expected an assembly instruction", nullptr},
+      {" IF_Z", "Expected an assembly instruction"},
       {" MOV 4, #later", "Undefined symbol", "later"},
       // An operand that only starts like a pointer expression is read again as a source.
       {" RDLONG 4, --5", "Expected a constant, unary operator, or \"(\"", "--"},
@@ -165,12 +154,12 @@ TEST(Instructions, OperandErrors) {
 
 TEST(Instructions, BranchAndRepeatRanges) {
   ExpectRefusals({
-      {" DJNZ 4, @t\n ORGF $404\nt NOP", "Relative address is out of range", nullptr},
-      {" DJNZ 4, @10", "Relative address is not aligned with instruction", nullptr},
-      {" ORG $400\n DJNZ 4, @0", "Relative address is out of range", nullptr},
-      {" REP @e, #3\ne NOP", "REP block end is out of range", nullptr},
-      {" REP @6, #3", "Cog/LUT address must be long-aligned", nullptr},
-      {" REP @$1000, #3", "Cog/LUT address must be below $400", nullptr},
+      {" DJNZ 4, @t\n ORGF $404\nt NOP", "Relative address is out of range"},
+      {" DJNZ 4, @10", "Relative address is not aligned with instruction"},
+      {" ORG $400\n DJNZ 4, @0", "Relative address is out of range"},
+      {" REP @e, #3\ne NOP", "REP block end is out of range"},
+      {" REP @6, #3", "Cog/LUT address must be long-aligned"},
+      {" REP @$1000, #3", "Cog/LUT address must be below $400"},
   });
   const Outcome far = AssembleCog(" DJNZ 4, @t\n ORGF $400\nt NOP");
   EXPECT_EQ(far.message, "");
@@ -184,14 +173,14 @@ TEST(Instructions, BranchAndRepeatRanges) {
 TEST(Instructions, EffectRules) {
   ExpectRefusals({
       {" SETBYTS 4, 8 WC", "This effect is not allowed for this instruction", "WC"},
-      {" COGINIT 4, 8 WZ", "This effect is not allowed for this instruction", nullptr},
-      {" JMP #8 WC", "This effect is not allowed for this instruction", nullptr},
-      {" NOP WC", "This effect is not allowed for this instruction", nullptr},
+      {" COGINIT 4, 8 WZ", "This effect is not allowed for this instruction"},
+      {" JMP #8 WC", "This effect is not allowed for this instruction"},
+      {" NOP WC", "This effect is not allowed for this instruction"},
       {" ADD 4, 8 WC WZ", "Expected \",\" or end of line", "WZ"},
-      {" ADD 4, 8 WC,", "Expected an assembly effect", nullptr},
+      {" ADD 4, 8 WC,", "Expected an assembly effect"},
       {" ADD 4, 8 WC, 5", "Expected an assembly effect", "5"},
       {" ADD 4, 8 5", "Expected an assembly effect or end of line", "5"},
-      {" GETRND", "Expected a constant, unary operator, or \"(\"", nullptr},
+      {" GETRND", "Expected a constant, unary operator, or \"(\""},
   });
   ExpectEncodings({
       {" COGINIT 4, 8 WC", {0xFCF00202}},

@@ -12,7 +12,7 @@ namespace {
 
 using method_code::Bytes;
 using method_code::CodeCase;
-using method_code::ErrorCase;
+using test_support::Refusal;
 using namespace compiler;
 
 // A method with locals x (1) and y (2), then one that takes two parameters.
@@ -137,7 +137,7 @@ TEST(Expressions, MethodPointerLimit) {
   test_support::CompileRun run(source + "PRI q\n  RESULT := @p63\n");
   ASSERT_TRUE(run.Both()) << run.Message();
   EXPECT_TRUE(method_code::HasCode(method_code::MethodCode(run, 65), {0xD8, 0xDB, 0x3F, 0x90, 0xD4}));
-  method_code::ExpectErrors(
+  test_support::ExpectRefusals(
       {{source + "PRI q\n  RESULT := @p64\n", msg_subroutine_pointed_to_must_be_1st_63rd_pub_pri, "p64"}});
 }
 
@@ -163,17 +163,17 @@ std::string Repeated(const std::string& text, int count) {
 }
 
 TEST(Expressions, Errors) {
-  method_code::ExpectErrors({
+  test_support::ExpectRefusals({
       {WithLocals("  x"), msg_variable_needs_an_operator, "x"},
       {WithLocals("  x == 1"), msg_variable_needs_an_operator, "x"},
       {WithLocals("  x[1] = 2"), msg_variable_needs_an_operator, "]"},
       {WithLocals("  STRSIZE(x)"), msg_expected_an_instruction_or_variable, "STRSIZE"},
       {WithLocals("  ELSE"), msg_expected_an_instruction_or_variable, "ELSE"},
       {WithLocals("  x := BYTEMOVE(x, y, 1)"), msg_expected_an_expression_term, "BYTEMOVE"},
-      {WithLocals("  x := "), msg_expected_an_expression_term, ""},
-      {WithLocals("  x := (1 + 2"), msg_expected_right, ""},
-      {WithLocals("  x := x ? 1"), msg_expected_colon, ""},
-      {WithLocals("  x := \"AB\""), msg_expected_end_of_line, ""},
+      {WithLocals("  x := "), msg_expected_an_expression_term},
+      {WithLocals("  x := (1 + 2"), msg_expected_right},
+      {WithLocals("  x := x ? 1"), msg_expected_colon},
+      {WithLocals("  x := \"AB\""), msg_expected_end_of_line},
       {WithLocals("  x := STRING(0)"), msg_string_characters_must_range_from_1_to_255, "0"},
       {WithLocals("  x := STRING(1.0)"), msg_string_characters_must_range_from_1_to_255, "1.0"},
       {WithLocals("  x := STRING(1 2)"), msg_expected_comma_or_right, "2"},
@@ -188,7 +188,7 @@ TEST(Expressions, Errors) {
       {WithLocals("  x := LOOKUP(y: 1; 2)"), msg_unrecognized_character, ";"},
       {WithLocals("  ~x(1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16)"), msg_limit_of_15_parameters_exceeded, ","},
       {WithLocals(ManyStrings(257)), msg_too_many_string_constants, "("},
-      {WithLocals(DeepParentheses(300)), msg_expression_is_too_complex, ""},
+      {WithLocals(DeepParentheses(300)), msg_expression_is_too_complex},
   });
   method_code::ExpectCodes(
       {{WithLocals("  ~x(1,2,3,4,5,6,7,8,9,10,11,12,13,14,15)"),

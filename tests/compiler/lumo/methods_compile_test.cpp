@@ -36,7 +36,7 @@ TEST(MethodCompile, LocalsNumberedAndReleased) {
       {"PUB f(p) | a[3], b\n  b := 1\n", {0x54, 0x95, 0xD4}},
       {"PUB a | x\n  x := 1\nPUB b | x\n  x := 2\n", {0x54, 0x91, 0xD4}},
   });
-  method_code::ExpectErrors({
+  test_support::ExpectRefusals({
       {"PUB f(a, a)\n", msg_expected_a_unique_parameter_name, "a"},
       {"PUB f(x) : x\n", msg_expected_a_unique_result_name, "x"},
       {"PUB f | x, x\n", msg_expected_a_unique_variable_name, "x"},

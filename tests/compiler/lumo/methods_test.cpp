@@ -83,12 +83,7 @@ TEST(MethodScan, AssemblyOnlyLaysEntriesOutFromTheStart) {
 }
 
 TEST(MethodScan, Errors) {
-  struct Case {
-    std::string source;
-    const char* message;
-    std::string marked;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<test_support::Refusal> cases = {
       {"PUB add\n", compiler::msg_expected_a_unique_subroutine_name, "add"},
       {"PUB main\nPRI main\n", compiler::msg_expected_a_unique_subroutine_name, "main"},
       {"CON k = 1\nPUB k\n", compiler::msg_expected_a_unique_subroutine_name, "k"},
@@ -107,13 +102,13 @@ TEST(MethodScan, Errors) {
       {"PUB f | a[-1]\n", compiler::msg_limit_of_15_parameters_plus_local_variables_exceeded, "-1"},
       {"PRI f\n", compiler::msg_no_pub_routines_found, ""},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.source);
-    CompileRun run(c.source);
-    EXPECT_FALSE(run.Pass1());
-    EXPECT_EQ(run.Message(), c.message);
-    EXPECT_EQ(run.Marked(), c.marked);
-  }
+  test_support::ExpectRefusals(
+      [](const std::string& source) {
+        CompileRun run(source);
+        run.Pass1();
+        return test_support::Outcome{run.Message(), run.Marked()};
+      },
+      cases);
 }
 
 TEST(MethodScan, TableHoldsAtMost255Entries) {

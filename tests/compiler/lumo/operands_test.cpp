@@ -132,12 +132,12 @@ TEST(Operands, BranchOperandLengths) {
 }
 
 TEST(Operands, Errors) {
-  method_code::ExpectErrors({
+  test_support::ExpectRefusals({
       {WithVariables("BYTE 5 := 1"), msg_expected_leftb, "5"},
       {WithVariables("RESULT := a[1][2]"), msg_expected_dotdot, "]"},
-      {WithVariables("RESULT := a[1"), msg_expected_rightb, ""},
-      {WithVariables("RESULT := @a[1..0]"), msg_bitfield_not_allowed_for_at, ""},
-      {WithVariables("RESULT := @buf[.1]"), msg_bitfield_not_allowed_for_at, ""},
+      {WithVariables("RESULT := a[1"), msg_expected_rightb},
+      {WithVariables("RESULT := @a[1..0]"), msg_bitfield_not_allowed_for_at},
+      {WithVariables("RESULT := @buf[.1]"), msg_bitfield_not_allowed_for_at},
   });
 }
 

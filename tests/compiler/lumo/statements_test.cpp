@@ -11,7 +11,7 @@
 namespace {
 
 using method_code::CodeCase;
-using method_code::ErrorCase;
+using test_support::Refusal;
 using namespace compiler;
 using test_support::CompileRun;
 
@@ -79,23 +79,23 @@ TEST(Statements, Limits) {
   EXPECT_TRUE(cases.Both()) << cases.Message();
   CompileRun eight(Nested({"IF x", "REPEAT", "CASE x", "1:", "REPEAT 3", "IFNOT x", "REPEAT x FROM 1 TO 2", "IF x"}));
   EXPECT_TRUE(eight.Both()) << eight.Message();
-  method_code::ExpectErrors({
-      {"PUB f | x\n  IF x\n    x := 1\n" + elseifs + "  ELSEIF x\n", msg_limit_of_16_elseif_elseifnots_exceeded, ""},
+  test_support::ExpectRefusals({
+      {"PUB f | x\n  IF x\n    x := 1\n" + elseifs + "  ELSEIF x\n", msg_limit_of_16_elseif_elseifnots_exceeded},
       {CaseItems(65), msg_limit_of_64_cases_exceeded, "64"},
-      {Nested({"CASE x", "1:", "CASE x", "1:", "CASE x", "1:", "CASE x"}), msg_blocknest_stack_overflow, ""},
+      {Nested({"CASE x", "1:", "CASE x", "1:", "CASE x", "1:", "CASE x"}), msg_blocknest_stack_overflow},
       {Nested({"IF x", "IF x", "IF x", "IF x", "IF x", "IF x", "IF x", "IF x", "IF x"}),
-       msg_limit_of_8_nested_blocks_exceeded, ""},
+       msg_limit_of_8_nested_blocks_exceeded},
       {Nested({"IF x", "IF x", "IF x", "IF x", "IF x", "IF x", "IF x", "IF x"}) + std::string(18, ' ') +
            "x := LOOKUP(x: 1)\n",
-       msg_limit_of_8_nested_blocks_exceeded, ""},
+       msg_limit_of_8_nested_blocks_exceeded},
   });
 }
 
 TEST(Statements, Errors) {
-  method_code::ExpectErrors({
+  test_support::ExpectRefusals({
       {"PUB f | x\n  IF x\n    x := 1\n  ELSE\n    x := 2\n  ELSEIF x\n", msg_expected_an_instruction_or_variable,
        "ELSEIF"},
-      {"PUB f | x\n  CASE x\n    OTHER: x := 1\n", msg_no_cases_encountered, ""},
+      {"PUB f | x\n  CASE x\n    OTHER: x := 1\n", msg_no_cases_encountered},
       {"PUB f | x\n  CASE x\n    OTHER: x := 1\n    1: x := 2\n", msg_other_must_be_last_case, "1"},
       {"PUB f | x\n  CASE x\n    1 x := 2\n", msg_expected_colon, "x"},
       {"PUB f | x\n  NEXT\n", msg_this_instruction_is_only_allowed_within_a_repeat_block, "NEXT"},
