@@ -14,7 +14,6 @@ constexpr char kObjLimitMessage[] = "Obj files exceed 64k";
 constexpr char kDatLimitMessage[] = "DAT files exceed 64k";
 constexpr char kReadFailureMessage[] = "Failure reading file ";
 constexpr char kRuntimeMemoryMessage[] = "Object exceeds runtime memory limit by ";
-constexpr char kOverwritesSourceMessage[] = ": is a source of this compile and is not overwritten";
 constexpr char kChangedMessage[] = " changed during the compile";
 
 // A name slot of CompilerData, read no further than the slot (or limit) allows.
@@ -86,9 +85,9 @@ void CompileOrchestration::CompileTree(std::string root_file, SearchFrom start, 
   data_.DatOnly = dat_only ? 1 : 0;
   compile_root_file_ = root_file;
   nesting_depth_ = 0;
-  sources_.clear();
+  guard_.Clear();
   // The root's own outputs are checked before anything is written.
-  AddSource(root_file);
+  guard_.AddSource(root_file);
   std::vector<std::string> outputs = OutputsOf(root_file);
   outputs.insert(outputs.end(), further_outputs.begin(), further_outputs.end());
   RefuseOverwritingSources(outputs);
@@ -99,7 +98,7 @@ std::string CompileOrchestration::CompileRecursively(const std::string& file_nam
   progress_.ShowStatus(UpperCase(FilePart(file_name)));
   if (++nesting_depth_ > kMaxNesting) CompileError(kNestingMessage);
   LoadCompilerFile(file_name);
-  AddSource(file_name);
+  guard_.AddSource(file_name);
   RunPass(CompilePass1);
   // Compiling a child overwrites CompilerData, so the list is kept here, with the
   // object file each child compiled from source has just written.
@@ -132,16 +131,11 @@ std::vector<std::string> CompileOrchestration::OutputsOf(const std::string& sour
   return {ChangeExt(source, "TXT"), ChangeExt(source, "obj")};
 }
 
-void CompileOrchestration::AddSource(const std::string& file_name) {
-  if (std::optional<FileIdentity> identity = IdentityOf(file_name)) sources_.push_back(*identity);
-}
-
-// By device and inode, so that no other name of a source (another case, a link) is overwritten either.
 void CompileOrchestration::RefuseOverwritingSources(const std::vector<std::string>& outputs) {
-  for (const std::string& output : outputs) {
-    std::optional<FileIdentity> identity = IdentityOf(output);
-    if (identity && std::ranges::find(sources_, *identity) != sources_.end())
-      PlatformError(output, output + kOverwritesSourceMessage);
+  try {
+    for (const std::string& output : outputs) guard_.CheckSources(output);
+  } catch (const FileError& error) {
+    PlatformError(error.path, error.Message());
   }
 }
 
@@ -248,6 +242,7 @@ void CompileOrchestration::LoadDatFiles(SearchFrom search_mode) {
   uint32_t count = std::min(data_.DatFileCount, kMaxDatFiles);
   for (uint32_t i = 0; i < count; ++i) {
     std::string path = FindForLoading(SlotText(data_.DatFileNames[i], kFileNameSlot), search_mode);
+    guard_.AddSource(path);
     data_.DatFileOffsets[i] = total;
     data_.DatFileLengths[i] = LoadFileAt(path, data_.DatData, total, kDatLimitMessage);
     total += data_.DatFileLengths[i];
@@ -272,7 +267,7 @@ void CompileOrchestration::SaveOutputs(const std::vector<FileToSave>& files) {
     return;
   }
   try {
-    SaveFiles(files);
+    guard_.SaveCompiled(files);
   } catch (const FileError& error) {
     PlatformError(error.path, error.Message());
   }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "builder/files.h"
+#include "builder/output_guard.h"
 #include "compiler/compiler.h"
 
 namespace builder {
@@ -132,6 +133,9 @@ class CompileOrchestration {
   // caller's current file name changes as each file of the tree is loaded.
   void CompileTree(std::string root_file, SearchFrom start, bool dat_only,
                    const std::vector<std::string>& further_outputs = {});
+  // What the last compile read and wrote: every further output of the command
+  // (listing, image, trace) is saved through it.
+  OutputGuard& Outputs() { return guard_; }
   // From now on outputs go to kept (which must outlive the compiles) instead of the disk.
   void KeepOutputsIn(KeptOutputs& kept) { kept_ = &kept; }
   // Returns the object file written.
@@ -158,7 +162,6 @@ class CompileOrchestration {
   std::optional<std::string> CompileSubObject(const std::string& file_name, SearchFrom search_mode,
                                               const SubObject& sub_object);
   static std::vector<std::string> OutputsOf(const std::string& source);
-  void AddSource(const std::string& file_name);
   void RefuseOverwritingSources(const std::vector<std::string>& outputs);
   static bool SameNames(const std::vector<SubObject>& a, const std::vector<SubObject>& b);
   std::optional<std::string> FindIn(SearchFrom level, const std::string& name) const;
@@ -181,8 +184,8 @@ class CompileOrchestration {
   mutable std::array<std::string, 3> directories_;
   std::string compile_root_file_;
   int nesting_depth_ = 0;
-  // Every source file loaded by the compile under way.
-  std::vector<FileIdentity> sources_;
+  // Every file the compile under way read, and what it wrote.
+  OutputGuard guard_;
   CompiledFileSink* compiled_file_sink_ = nullptr;
   KeptOutputs* kept_ = nullptr;
 };

@@ -219,14 +219,54 @@ void WriteTemporary(int fd, const std::string& target, const std::string& path, 
   if (fsync(fd) != 0) throw FileError{path, errno};
 }
 
-// A file's new contents, written and synced beside it, not yet in its place.
+// A file's new contents, written and synced beside it, not yet in its place; or,
+// for a device or a FIFO, the bytes that are written into it as it stands.
 struct Replacement {
   std::string path;
   std::string target;
   std::string temporary;
+  const uint8_t* bytes = nullptr;
+  size_t count = 0;
 };
 
-Replacement WriteReplacement(const std::string& path, const uint8_t* bytes, size_t count) {
+bool InPlace(const Replacement& replacement) { return replacement.temporary.empty(); }
+
+// Opened without blocking, so that a FIFO nobody reads is an error and not a hang;
+// the writes then wait for the reader as writes to a pipe do.
+bool WriteInPlace(const Replacement& replacement) {
+  int fd = open(replacement.target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) throw FileError{replacement.path, errno};
+  struct stat info;
+  if (fstat(fd, &info) != 0 || S_ISREG(info.st_mode)) {
+    // A regular file took the node's place since it was looked at: it is replaced as files are.
+    close(fd);
+    return false;
+  }
+  try {
+    if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) throw FileError{replacement.path, errno};
+    WriteAll(fd, replacement.path, replacement.bytes, replacement.count);
+  } catch (const FileError&) {
+    close(fd);
+    throw;
+  }
+  if (close(fd) != 0) throw FileError{replacement.path, errno};
+  return true;
+}
+
+// A name that is, or links to, a device or a FIFO is never renamed over: it is
+// written as it stands or refused. The name is looked at through the system's own
+// link following, so that /dev/stdout finds the pipe or terminal behind it.
+std::optional<Replacement> OtherNode(const std::string& path, const uint8_t* bytes, size_t count,
+                                     OtherNodes other_nodes) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return std::nullopt;
+  if (S_ISDIR(info.st_mode)) throw FileError{path, EISDIR};
+  if (other_nodes == OtherNodes::refuse) throw FileError{path, 0, kNotRegularFile};
+  return Replacement{path, path, {}, bytes, count};
+}
+
+Replacement WriteReplacement(const std::string& path, const uint8_t* bytes, size_t count, OtherNodes other_nodes) {
+  if (std::optional<Replacement> node = OtherNode(path, bytes, count, other_nodes)) return *node;
   // Through a symbolic link the link's target is replaced, and the link stays.
   Replacement replacement{path, ResolveLinks(path), {}};
   CheckWritable(replacement.target, path);
@@ -248,10 +288,19 @@ Replacement WriteReplacement(const std::string& path, const uint8_t* bytes, size
   return replacement;
 }
 
-void Replace(const Replacement& replacement) {
-  if (rename(replacement.temporary.c_str(), replacement.target.c_str()) != 0) {
+void Replace(const Replacement& replacement, OtherNodes other_nodes) {
+  if (InPlace(replacement)) {
+    if (WriteInPlace(replacement)) return;
+    Replace(WriteReplacement(replacement.path, replacement.bytes, replacement.count, other_nodes), other_nodes);
+    return;
+  }
+  // A node put in the file's place while the replacement was written stays as it is.
+  struct stat info;
+  bool other_node = lstat(replacement.target.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+  if (other_node || rename(replacement.temporary.c_str(), replacement.target.c_str()) != 0) {
     int error_number = errno;
     unlink(replacement.temporary.c_str());
+    if (other_node) throw FileError{replacement.path, 0, kNotRegularFile};
     throw FileError{replacement.path, error_number};
   }
 }
@@ -343,15 +392,17 @@ size_t ReadFileInto(const std::string& path, uint8_t* dest, size_t capacity) {
   return static_cast<size_t>(file.Size());
 }
 
-void SaveFile(const std::string& path, const uint8_t* bytes, size_t count) {
-  Replace(WriteReplacement(path, bytes, count));
+void SaveFile(const std::string& path, const uint8_t* bytes, size_t count, OtherNodes other_nodes) {
+  Replace(WriteReplacement(path, bytes, count, other_nodes), other_nodes);
 }
 
 // The first file is written and synced here, each other one on a thread of its
 // own (or here too, when no thread can start), so that the waits for the disk
 // overlap; the replacements follow in order, each as soon as its file is ready.
 void SaveFiles(const std::vector<FileToSave>& files) {
-  auto write = [](const FileToSave& file) { return WriteReplacement(file.path, file.bytes, file.count); };
+  auto write = [](const FileToSave& file) {
+    return WriteReplacement(file.path, file.bytes, file.count, OtherNodes::write_in_place);
+  };
   std::vector<std::future<Replacement>> others;
   for (size_t i = 1; i < files.size(); ++i)
     others.push_back(std::async(std::launch::async | std::launch::deferred, write, std::cref(files[i])));
@@ -359,8 +410,11 @@ void SaveFiles(const std::vector<FileToSave>& files) {
   auto settle = [&failure](auto&& written) {
     try {
       Replacement replacement = written();
-      if (failure) unlink(replacement.temporary.c_str());
-      else Replace(replacement);
+      if (failure) {
+        if (!InPlace(replacement)) unlink(replacement.temporary.c_str());
+      } else {
+        Replace(replacement, OtherNodes::write_in_place);
+      }
     } catch (const FileError& error) {
       if (!failure) failure = error;
     }

@@ -55,12 +55,20 @@ class InputFile {
 // Reads the whole file into dest; a file larger than capacity is an error.
 size_t ReadFileInto(const std::string& path, uint8_t* dest, size_t capacity);
 
+// What a save does with a name that is, or links to, a device or a FIFO.
+enum class OtherNodes {
+  write_in_place,  // written as it stands (/dev/stdout, a pipe); a FIFO nobody reads is an error
+  refuse,          // "PATH: not a regular file"
+};
+
 // Creates or replaces the file with exactly count bytes. The old file is replaced
 // by a rename, so a failed write leaves it intact; a symbolic link stays a link
 // and its target is replaced; a file the user may not write is refused; the
-// replacement keeps the old file's mode. Temporaries that killed saves left in
-// the directory are removed. Throws FileError.
-void SaveFile(const std::string& path, const uint8_t* bytes, size_t count);
+// replacement keeps the old file's mode. A device or a FIFO is never replaced by a
+// regular file: other_nodes says what happens instead. Temporaries that killed
+// saves left in the directory are removed. Throws FileError.
+void SaveFile(const std::string& path, const uint8_t* bytes, size_t count,
+              OtherNodes other_nodes = OtherNodes::write_in_place);
 
 struct FileToSave {
   std::string path;
@@ -68,8 +76,9 @@ struct FileToSave {
   size_t count;
 };
 
-// Saves the files as SaveFile saves each, one after the other: a file is replaced
-// only after every file before it was, and nothing after the first that fails.
+// Saves the files as SaveFile saves each (devices and FIFOs written in place), one
+// after the other: a file is replaced only after every file before it was, and
+// nothing after the first that fails.
 // Their writes and waits for the disk overlap. Throws the first FileError.
 void SaveFiles(const std::vector<FileToSave>& files);
 

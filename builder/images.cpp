@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "builder/files.h"
+#include "builder/output_guard.h"
 
 namespace builder {
 namespace {
@@ -32,10 +33,11 @@ std::string BinFile(const std::string& compile_root_file) { return ChangeExt(com
 
 const std::array<uint8_t, kInterpreterTableSize> kInterpreterTable = std::to_array(kInterpreterBytes);
 
-void ComposeRAMLoader(ImageBuffer& image, const CompilerData& data, const std::string& compile_root_file) {
+void ComposeRAMLoader(ImageBuffer& image, const CompilerData& data, const std::string& compile_root_file,
+                      OutputGuard& guard) {
   std::fill_n(image.begin(), kLoaderImageSize, 0);
   CopyObject(image, data);
-  SaveFile(BinFile(compile_root_file), image.data(), kLoaderImageSize);
+  guard.Save(BinFile(compile_root_file), image.data(), kLoaderImageSize);
 }
 
 void ComposeRAMRaw(ImageBuffer& image, const CompilerData& data) {
@@ -57,9 +59,10 @@ void ComposeLumoImage(ImageBuffer& image, const CompilerData& data) {
   std::memcpy(image.data() + kObjectStart, data.Obj + kBodyOffset, copied);
 }
 
-void ComposeRAMLumo(ImageBuffer& image, const CompilerData& data, const std::string& compile_root_file) {
+void ComposeRAMLumo(ImageBuffer& image, const CompilerData& data, const std::string& compile_root_file,
+                    OutputGuard& guard) {
   ComposeLumoImage(image, data);
-  SaveFile(BinFile(compile_root_file), image.data(), kImageSize);
+  guard.Save(BinFile(compile_root_file), image.data(), kImageSize);
 }
 
 }  // namespace builder

@@ -10,6 +10,8 @@
 
 namespace builder {
 
+class OutputGuard;
+
 inline constexpr uint32_t kImageSize = 0x80000;
 inline constexpr uint32_t kLoaderImageSize = 2048;
 inline constexpr uint32_t kInterpreterStart = 0x0E80;
@@ -31,13 +33,16 @@ extern const std::array<uint8_t, kInterpreterTableSize> kInterpreterTable;
 
 // The .BIN file that the image of a compile from compile_root_file goes to.
 std::string BinFile(const std::string& compile_root_file);
-// The object as a boot-loadable program of 2,048 bytes, also written to the root's .BIN.
-void ComposeRAMLoader(ImageBuffer& image, const CompilerData& data, const std::string& compile_root_file);
+// The object as a boot-loadable program of 2,048 bytes, also written to the root's
+// .BIN through the compile's guard. Throws FileError.
+void ComposeRAMLoader(ImageBuffer& image, const CompilerData& data, const std::string& compile_root_file,
+                      OutputGuard& guard);
 // The object at address 0 of a cleared image; no file.
 void ComposeRAMRaw(ImageBuffer& image, const CompilerData& data);
 // The interpreter followed by the Lumo object.
 void ComposeLumoImage(ImageBuffer& image, const CompilerData& data);
-// The same, also written whole to the root's .BIN.
-void ComposeRAMLumo(ImageBuffer& image, const CompilerData& data, const std::string& compile_root_file);
+// The same, also written whole to the root's .BIN through the compile's guard. Throws FileError.
+void ComposeRAMLumo(ImageBuffer& image, const CompilerData& data, const std::string& compile_root_file,
+                    OutputGuard& guard);
 
 }  // namespace builder

@@ -96,10 +96,11 @@ std::vector<uint8_t> TEditorForm::InsertLineFeeds() {
 }
 
 // The line feeds go into a copy, so a nearly full buffer saves whole and a failed
-// save leaves the buffer and the old file as they were.
+// save leaves the buffer and the old file as they were. A device or a FIFO is
+// refused: a write into it could hold the window for as long as nobody reads.
 void TEditorForm::SaveEditorFile(const std::string& name) {
   std::vector<uint8_t> disk = InsertLineFeeds();
-  builder::SaveFile(name, disk.data(), disk.size());
+  builder::SaveFile(name, disk.data(), disk.size(), builder::OtherNodes::refuse);
   document.modified = false;
   document.history.MarkSaved(CaretState());
 }

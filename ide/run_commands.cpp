@@ -182,12 +182,12 @@ void TEditorForm::RunMenuClick() {
 
 void TEditorForm::CompileLoaderImage() {
   Compile(builder::SearchFrom::current, true, true);
-  builder::ComposeRAMLoader(*image, *GetCompilerData(), orchestration.CompileRootFile());
+  builder::ComposeRAMLoader(*image, *GetCompilerData(), orchestration.CompileRootFile(), orchestration.Outputs());
 }
 
 void TEditorForm::CompileLumoImage(builder::SearchFrom start) {
   Compile(start, false, true);
-  builder::ComposeRAMLumo(*image, *GetCompilerData(), orchestration.CompileRootFile());
+  builder::ComposeRAMLumo(*image, *GetCompilerData(), orchestration.CompileRootFile(), orchestration.Outputs());
 }
 
 void TEditorForm::ShowInfo() {

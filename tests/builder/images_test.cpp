@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "builder/output_guard.h"
 #include "tests/builder/builder_support.h"
 
 namespace {
@@ -43,6 +44,7 @@ class Images : public testing::Test {
   }
 
   TempDir dir;
+  builder::OutputGuard guard;
   std::unique_ptr<CompilerData> data = std::make_unique<CompilerData>();
   std::unique_ptr<builder::ImageBuffer> image = std::make_unique<builder::ImageBuffer>();
 };
@@ -50,7 +52,7 @@ class Images : public testing::Test {
 TEST_F(Images, LumoImageIsInterpreterThenObjectBody) {
   SetObject(4 + 48);
   SetLumoHeader(3, 0x0B000024);
-  builder::ComposeRAMLumo(*image, *data, dir / "Main.lumo");
+  builder::ComposeRAMLumo(*image, *data, dir / "Main.lumo", guard);
   EXPECT_TRUE(AllZero(0, builder::kInterpreterStart));
   EXPECT_EQ(LongAt(*image, 0x0E80), 0x2220u + 48);
   EXPECT_EQ(LongAt(*image, 0x0E84), 0x2220u);
@@ -65,7 +67,7 @@ TEST_F(Images, LumoImageIsInterpreterThenObjectBody) {
 TEST_F(Images, LumoImageWithoutCodeHoldsOnlyInterpreterAndHeader) {
   SetObject(16);
   SetLumoHeader(0, 0xF0010008);  // only bits 0..16 are the offset
-  builder::ComposeRAMLumo(*image, *data, dir / "Main.lumo");
+  builder::ComposeRAMLumo(*image, *data, dir / "Main.lumo", guard);
   EXPECT_EQ(LongAt(*image, 0x0E80), 0x2220u);
   EXPECT_EQ(LongAt(*image, 0x0E84), 0x2220u);
   EXPECT_EQ(LongAt(*image, 0x0E88), 0x2220u + 0x10008);
@@ -75,11 +77,12 @@ TEST_F(Images, LumoImageWithoutCodeHoldsOnlyInterpreterAndHeader) {
 
 TEST_F(Images, LoaderImageFileHoldsTheFirst2048Bytes) {
   SetObject(2100);
-  builder::ComposeRAMLoader(*image, *data, dir / "sub/Boot.lumo");
+  builder::ComposeRAMLoader(*image, *data, dir / "sub/Boot.lumo", guard);
   EXPECT_EQ(ReadBytes(dir / "sub/Boot.BIN"), Bytes(data->Obj, 2048));
   EXPECT_EQ(Bytes(image->data(), 2100), Bytes(data->Obj, 2100));
   SetObject(100);
-  builder::ComposeRAMLoader(*image, *data, dir / "sub/Boot.lumo");
+  guard.Clear();  // the next compile's
+  builder::ComposeRAMLoader(*image, *data, dir / "sub/Boot.lumo", guard);
   EXPECT_EQ(ReadBytes(dir / "sub/Boot.BIN"), Bytes(data->Obj, 100) + std::string(1948, '\0'));
 }
 

@@ -48,6 +48,23 @@ TEST_F(EditorTest, AFifoIsRefusedByOpenAndDropWithoutBlocking) {
   EXPECT_EQ(form.document.current_file_name, (temp / "Kept.lumo").string());
 }
 
+TEST_F(EditorTest, SavingOntoAFifoOrThroughALinkToOneIsRefusedAndKeepsTheFifo) {
+  std::string fifo = (temp / "fifo.lumo").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  fs::create_symlink("fifo.lumo", temp / "link.lumo");
+  form.FileNew();
+  Type("text");
+  for (const std::string& name : {fifo, (temp / "link.lumo").string()}) {
+    platform.chosen_files = {name};
+    platform.answers = {Answer::yes};
+    Key('S', shift_ctrl);
+    EXPECT_EQ(platform.errors.back(), name + ": not a regular file");
+  }
+  EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo);
+  EXPECT_TRUE(fs::is_symlink(temp / "link.lumo"));
+  EXPECT_TRUE(form.document.modified);
+}
+
 TEST_F(EditorTest, SavingThroughALinkWritesItsTargetAndKeepsTheLink) {
   std::string target = WriteFile("real.lumo", "old\r\n");
   fs::create_directories(temp / "links");

@@ -13,6 +13,7 @@
 #include "builder/compile.h"
 #include "builder/files.h"
 #include "builder/images.h"
+#include "builder/output_guard.h"
 #include "compiler/compiler.h"
 #include "platform/posix/serial_port.h"
 #include "serial/serial.h"
@@ -178,29 +179,36 @@ class StderrReporter : public builder::ErrorReporter {
 
 std::string ListingFile(const std::string& file) { return builder::ChangeExt(file, "lst"); }
 
-void SaveListing(const std::string& file, const CompilerData& data) {
+void SaveListing(const std::string& file, const CompilerData& data, builder::OutputGuard& guard) {
   std::vector<uint8_t> listing = builder::InsertLineFeeds(data.ListBuffer, data.ListLength);
-  builder::SaveFile(ListingFile(file), listing.data(), listing.size());
+  guard.Save(ListingFile(file), listing.data(), listing.size());
 }
 
 // The .BIN that the IDE writes after the same compile, named after the compile root file.
-void SaveImage(const std::string& file, const CompilerData& data, bool dat_only) {
+void SaveImage(const std::string& file, const CompilerData& data, bool dat_only, builder::OutputGuard& guard) {
   auto image = std::make_unique<builder::ImageBuffer>();
-  if (dat_only) builder::ComposeRAMLoader(*image, data, file);
-  else builder::ComposeRAMLumo(*image, data, file);
+  if (dat_only) builder::ComposeRAMLoader(*image, data, file, guard);
+  else builder::ComposeRAMLumo(*image, data, file, guard);
 }
 
-// Compiles FILE as the top file or, for a load, as the current file; false after
-// the error has been reported.
-bool CompileFile(const Options& options, builder::SearchFrom start, bool dat_only,
-                 builder::CompiledFileSink* sink = nullptr) {
-  CompilerData& data = *GetCompilerData();
-  builder::TextAreas areas(data);
-  data.SkipListing = options.list ? 0 : 1;  // only --list writes it
+// What one compile of the command line works with; its guard then sees every
+// further file the command writes.
+struct CompileSession {
+  CompileSession() : areas(*GetCompilerData()), orchestration(buffer, progress, reporter) {}
+  builder::TextAreas areas;
   builder::PlainTextBuffer buffer;
   builder::NoProgress progress;  // a command-line compile is quiet unless it fails
   StderrReporter reporter;
-  builder::CompileOrchestration orchestration(buffer, progress, reporter);
+  builder::CompileOrchestration orchestration;
+};
+
+// Compiles FILE as the top file or, for a load, as the current file; false after
+// the error has been reported.
+bool CompileFile(const Options& options, builder::SearchFrom start, bool dat_only, CompileSession& session,
+                 builder::CompiledFileSink* sink = nullptr) {
+  CompilerData& data = *GetCompilerData();
+  data.SkipListing = options.list ? 0 : 1;  // only --list writes it
+  builder::CompileOrchestration& orchestration = session.orchestration;
   orchestration.SetDirectories(options.file, options.file, options.library_directory);
   std::vector<std::string> further_outputs;
   if (options.list) further_outputs.push_back(ListingFile(options.file));
@@ -208,19 +216,20 @@ bool CompileFile(const Options& options, builder::SearchFrom start, bool dat_onl
   orchestration.SetCompiledFileSink(sink);
   try {
     orchestration.CompileTree(options.file, start, dat_only, further_outputs);
-    if (options.list) SaveListing(options.file, data);
-    if (options.bin) SaveImage(options.file, data, dat_only);
+    if (options.list) SaveListing(options.file, data, orchestration.Outputs());
+    if (options.bin) SaveImage(options.file, data, dat_only, orchestration.Outputs());
   } catch (const builder::CommandAbort&) {
     return false;
   } catch (const builder::FileError& error) {
-    reporter.ReportError({error.Message(), error.path, nullptr, 0, 0, true});
+    session.reporter.ReportError({error.Message(), error.path, nullptr, 0, 0, true});
     return false;
   }
   return true;
 }
 
 int Compile(const Options& options) {
-  return CompileFile(options, builder::SearchFrom::top, options.dat_only) ? kExitSuccess : kExitError;
+  CompileSession session;
+  return CompileFile(options, builder::SearchFrom::top, options.dat_only, session) ? kExitSuccess : kExitError;
 }
 
 // The IDE's dialogs, as lines on standard error; the progress window shows nothing here.
@@ -262,26 +271,43 @@ int RunLinkCommand(const Options& options, LinkCommand command) {
 
 // As "Compile Current + Load TWAM Application".
 int Load(const Options& options) {
-  if (!CompileFile(options, builder::SearchFrom::current, true)) return kExitError;
+  CompileSession session;
+  if (!CompileFile(options, builder::SearchFrom::current, true, session)) return kExitError;
   auto image = std::make_unique<builder::ImageBuffer>();
   builder::ComposeRAMRaw(*image, *GetCompilerData());
   return RunLinkCommand(options, [&](serial::SerialLink& link) { link.LoadRAM(*image); });
 }
 
-// Compiles the top file and runs it; a run error reads like a compile error.
+// A file error of the command, as the compile reports its own.
+void ReportFileError(const builder::FileError& error) {
+  StderrReporter().ReportError({error.Message(), error.path, nullptr, 0, 0, true});
+}
+
+// Compiles the top file and runs it; a run error reads like a compile error. The
+// trace's file is checked before the run, so that a long run is not lost to a refusal.
 int Run(const Options& options) {
   CompilerData& data = *GetCompilerData();
   sim::SourceMap map(data);
-  if (!CompileFile(options, builder::SearchFrom::top, false, &map)) return kExitError;
+  CompileSession session;
+  if (!CompileFile(options, builder::SearchFrom::top, false, session, &map)) return kExitError;
+  builder::OutputGuard& guard = session.orchestration.Outputs();
+  try {
+    if (!options.vcd_file.empty()) guard.Check(options.vcd_file);
+  } catch (const builder::FileError& error) {
+    ReportFileError(error);
+    return kExitError;
+  }
   sim::RunOutcome outcome = sim::Run(data, options.run_settings);
   if (!options.vcd_file.empty()) {
     std::string vcd = sim::VcdText(outcome);
     try {
-      builder::SaveFile(options.vcd_file, reinterpret_cast<const uint8_t*>(vcd.data()), vcd.size());
+      guard.Save(options.vcd_file, reinterpret_cast<const uint8_t*>(vcd.data()), vcd.size());
     } catch (const builder::FileError& error) {
-      StderrReporter().ReportError({error.Message(), error.path, nullptr, 0, 0, true});
+      ReportFileError(error);
       return kExitError;
     }
+    if (outcome.pins_cut)
+      std::fprintf(stderr, "%s: warning: %s\n", options.vcd_file.c_str(), sim::PinsCutText(outcome).c_str());
   }
   switch (outcome.end) {
     case sim::RunEnd::returned:
