@@ -345,6 +345,7 @@ class Machine {
       return registers_[low] | static_cast<uint64_t>(registers_[high]) << 32;
     };
     if (outcome_->pins.size() == kMaxPinChanges) {
+      if (!outcome_->pins_cut) outcome_->pins_cut_step = steps_;
       outcome_->pins_cut = true;
       return;
     }

@@ -47,6 +47,7 @@ struct RunOutcome {
   std::vector<CodePlace> call_stack;  // failed: the failing bytecode, then each caller's call
   std::vector<PortState> pins;        // the state at step 0, then every change
   bool pins_cut = false;              // more than kMaxPinChanges changes
+  uint64_t pins_cut_step = 0;         // pins_cut: the bytecode of the first change not kept
 };
 
 // Lays the object out as for download (without the interpreter's code), gives

@@ -18,6 +18,11 @@ char PinLevel(const PortState& state, uint32_t pin) {
   return (state.outputs >> pin) & 1 ? '1' : '0';
 }
 
+std::string PinsCutText(const RunOutcome& outcome) {
+  return "pin changes cut after " + std::to_string(kMaxPinChanges) + " at bytecode " +
+         std::to_string(outcome.pins_cut_step) + "; the pins after it are not traced";
+}
+
 std::string VcdText(const RunOutcome& outcome) {
   std::string text = "$comment vorn simulator: one time unit is one bytecode $end\n$timescale 1 ns $end\n";
   text += "$scope module pins $end\n";
@@ -36,7 +41,13 @@ std::string VcdText(const RunOutcome& outcome) {
     if (!shown) text += "$end\n";
     shown = &state;
   }
-  if (!shown || outcome.steps > shown->step) text += "#" + std::to_string(outcome.steps) + "\n";
+  uint64_t last_time = shown ? shown->step : 0;
+  if (outcome.pins_cut) {
+    if (outcome.pins_cut_step > last_time) text += "#" + std::to_string(last_time = outcome.pins_cut_step) + "\n";
+    text += "$comment " + PinsCutText(outcome) + " $end\n";
+    for (uint32_t pin = 0; pin < kPinCount; ++pin) AppendChange(text, 'x', pin);
+  }
+  if (!shown || outcome.steps > last_time) text += "#" + std::to_string(outcome.steps) + "\n";
   return text;
 }
 
