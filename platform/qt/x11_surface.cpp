@@ -64,14 +64,17 @@ void Unmap(void* info) {
   delete mapping;
 }
 
-// Passing memory to the server needs version 1.2 of its extension and a local
-// socket: a descriptor that cannot be passed ends the connection.
+// Passing memory to the server needs its extension at version 1.2 or later and a
+// local socket: a descriptor that cannot be passed ends the connection.
 bool SharesMemory(xcb_connection_t* connection) {
   sockaddr_storage address{};
   socklen_t length = sizeof address;
   if (getsockname(xcb_get_file_descriptor(connection), reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
       address.ss_family != AF_UNIX)
     return false;
+  // A request of an extension the server lacks ends the connection.
+  const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_shm_id);
+  if (!extension || !extension->present) return false;
   xcb_shm_query_version_reply_t* version =
       xcb_shm_query_version_reply(connection, xcb_shm_query_version(connection), nullptr);
   if (!version) return false;

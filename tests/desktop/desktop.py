@@ -92,10 +92,12 @@ class Image:
 class Desktop:
     """Xvfb with openbox; a context manager that ends every process it started."""
 
-    def __init__(self, directory, width=1280, height=1024):
+    def __init__(self, directory, width=1280, height=1024, server_args=()):
+        """server_args: more of Xvfb's options, such as ("-extension", "MIT-SHM") to turn one off."""
         self.directory = directory
         self.width = width
         self.height = height
+        self.server_args = list(server_args)
         self.env = None
         self._processes = []
         self._clipboard_owner = None
@@ -120,10 +122,11 @@ class Desktop:
         with self._log("xvfb") as log:
             server = subprocess.Popen(
                 ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{self.width}x{self.height}x24",
-                 "-nolisten", "tcp", "-noreset"],
+                 "-nolisten", "tcp", "-noreset", *self.server_args],
                 pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=log, stderr=log)
         os.close(write_end)
         self._processes.append(server)
+        self.server = server
         number = b""
         deadline = time.monotonic() + WAIT_SECONDS
         while not number.endswith(b"\n"):
@@ -150,6 +153,11 @@ class Desktop:
                                        stdout=log, stderr=log)
         self._processes.append(process)
         return process
+
+    def kill_server(self):
+        """The X server goes away under its clients, as when a remote session drops."""
+        self.server.kill()
+        self.server.wait(timeout=WAIT_SECONDS)
 
     def stop_process(self, process):
         process.terminate()

@@ -25,9 +25,11 @@ def on_disk(text):
 
 
 class DesktopTest(unittest.TestCase):
+    SERVER_ARGS = ()  # more of Xvfb's options for the tests of a class
+
     def setUp(self):
         self.directory = tempfile.mkdtemp(prefix=f"vorn_{self._testMethodName}_")
-        self.desktop = Desktop(self.directory)
+        self.desktop = Desktop(self.directory, server_args=self.SERVER_ARGS)
         self.desktop.__enter__()
         self.addCleanup(self._finish)
 
