@@ -87,7 +87,10 @@ endforeach()
 
 install(FILES README.md DESTINATION ${VORN_DOC_DIR})
 install(DIRECTORY docs/ DESTINATION ${VORN_DOC_DIR} FILES_MATCHING PATTERN "*.md" PATTERN "*.png")
-install(DIRECTORY examples DESTINATION ${VORN_DOC_DIR})
+# The examples' sources only: compiling them in place (scripts/run.sh) leaves the
+# compiler's outputs beside them.
+install(DIRECTORY examples DESTINATION ${VORN_DOC_DIR}
+  PATTERN "*.obj" EXCLUDE PATTERN "*.TXT" EXCLUDE PATTERN "*.BIN" EXCLUDE PATTERN "*.lst" EXCLUDE)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vorn)

@@ -24,7 +24,14 @@ if(EXISTS ${programs}/Timing.lumo)
 endif()
 file(SHA256 ${programs}/Timing.obj installed_timing)
 
-file(COPY ${SOURCE_DIR}/examples/blinker/ DESTINATION ${project})
+# Outputs of a compile in the source tree's examples stay out of the install.
+file(GLOB_RECURSE shipped_outputs ${prefix}/share/doc/vorn/examples/*.obj ${prefix}/share/doc/vorn/examples/*.TXT
+  ${prefix}/share/doc/vorn/examples/*.BIN ${prefix}/share/doc/vorn/examples/*.lst)
+if(shipped_outputs)
+  message(FATAL_ERROR "compiler outputs installed with the examples: ${shipped_outputs}")
+endif()
+
+file(COPY ${SOURCE_DIR}/examples/blinker/ DESTINATION ${project} FILES_MATCHING PATTERN "*.lumo")
 run_expecting(0 compile ${prefix}/bin/vornc ${project}/Blinker.lumo)
 expect_files(${project}/Blinker.obj ${project}/Blinker.TXT ${project}/Led.obj ${project}/Led.TXT)
 file(SHA256 ${programs}/Timing.obj loaded_timing)

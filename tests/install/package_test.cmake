@@ -33,7 +33,8 @@ expect_contains("${contents_output}"
   " ./usr/share/doc/vorn/examples/blinker/Blinker.lumo\n")
 string(FIND "${contents_output}" "./usr/lib/vorn/Timing.lumo" library_source)
 string(FIND "${contents_output}" "./usr/local/" outside_usr)
-if(NOT library_source EQUAL -1 OR NOT outside_usr EQUAL -1)
+string(REGEX MATCH "/examples/[^\n]*\\.(obj|TXT|BIN|lst)\n" example_output "${contents_output}")
+if(NOT library_source EQUAL -1 OR NOT outside_usr EQUAL -1 OR example_output)
   message(FATAL_ERROR "unexpected files in the package:\n${contents_output}")
 endif()
 

@@ -25,9 +25,11 @@ std::string ReadText(const fs::path& path) {
 class ServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const fs::path& source :
+    // The sources alone: a compile in the source tree leaves its outputs beside them.
+    for (const fs::path& folder :
          {fs::path(SOURCE_DIR "/examples/blinker"), fs::path(SOURCE_DIR "/tests/fixtures/lsp")})
-      fs::copy(source, dir_, fs::copy_options::recursive);
+      for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        if (entry.path().extension() == ".lumo") fs::copy(entry.path(), dir_);
     session_.Initialize(SOURCE_DIR "/lib");
   }
 
