@@ -35,10 +35,15 @@ TEST(ServerProcessTest, ChangesThatArriveDuringACompileSupersedeEachOther) {
       "textDocument/didOpen",
       {{"textDocument", {{"uri", kUri}, {"languageId", "lumo"}, {"version", 1}, {"text", BigSource(1, true)}}}}));
   constexpr int kChanges = 30;
+  // Short changes in one write: they wait together while the long text compiles.
+  std::string changes;
   for (int version = 2; version <= kChanges; ++version)
-    server.Send(
-        Message("textDocument/didChange", {{"textDocument", {{"uri", kUri}, {"version", version}}},
-                                           {"contentChanges", {{{"text", BigSource(version, version < kChanges)}}}}}));
+    changes += lsp::Frame(Message("textDocument/didChange",
+                                  {{"textDocument", {{"uri", kUri}, {"version", version}}},
+                                   {"contentChanges",
+                                    {{{"text", version < kChanges ? "PUB main\n  RESULT := := 1\n" : "PUB main\n"}}}}})
+                              .dump());
+  server.SendBytes(changes);
   // A request behind the changes is answered as well.
   server.Send(Request(2, "textDocument/documentSymbol", {{"textDocument", {{"uri", kUri}}}}));
   int published = 0;
