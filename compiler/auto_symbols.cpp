@@ -492,13 +492,11 @@ constexpr std::array<AutoSymbol, kAutoSymbolCount> kAutoSymbols{{
 // Too many rows fail to compile; too few leave the last one empty.
 static_assert(kAutoSymbols.back().name != nullptr);
 
-namespace {
-
-BuiltinKind KindOf(const AutoSymbol& row) {
-  switch (row.type) {
+BuiltinKind BuiltinKindOf(uint8_t type, uint8_t first) {
+  switch (type) {
     case type_unary:
     case type_binary:
-      return IsWordChar(static_cast<uint8_t>(row.name[0])) ? BuiltinKind::operator_word : BuiltinKind::operator_symbol;
+      return IsWordChar(first) ? BuiltinKind::operator_word : BuiltinKind::operator_symbol;
     case type_block:
       return BuiltinKind::block;
     case type_float:
@@ -527,11 +525,9 @@ BuiltinKind KindOf(const AutoSymbol& row) {
     case type_loc_long:
       return BuiltinKind::constant;
     default:
-      return row.type <= type_assign ? BuiltinKind::punctuation : BuiltinKind::keyword;
+      return type <= type_assign ? BuiltinKind::punctuation : BuiltinKind::keyword;
   }
 }
-
-}  // namespace
 
 constexpr OperatorRows MakeOperatorRows() {
   OperatorRows rows{};
@@ -564,5 +560,5 @@ uint32_t BuiltinNameCount() { return compiler::kAutoSymbolCount; }
 
 BuiltinName GetBuiltinName(uint32_t index) {
   const compiler::AutoSymbol& row = compiler::kAutoSymbols[index];
-  return {row.name, compiler::KindOf(row)};
+  return {row.name, compiler::BuiltinKindOf(row.type, static_cast<uint8_t>(row.name[0]))};
 }

@@ -2,6 +2,7 @@
 #include "compiler/compiler.h"
 
 #include "compiler/error.h"
+#include "compiler/records.h"
 #include "compiler/cache/source_index.h"
 #include "compiler/state.h"
 
@@ -23,6 +24,7 @@ void RunPass1() {
   CompilerData& data = Data();
   ForgetSourceIndex();
   LoadAutoSymbols();
+  StartRecords();
   ClearPubConList();
   data.ListLength = 0;
   data.DocLength = 0;
@@ -78,6 +80,12 @@ void Raise(const char* message) {
 
 CompilerData* GetCompilerData() { return &compiler::Data(); }
 
-void CompilePass1() { compiler::RunGuarded(compiler::RunPass1); }
+void CompilePass1() {
+  compiler::RunGuarded(compiler::RunPass1);
+  if (compiler::Data().Error) compiler::FinishRecords();  // no pass 2 follows
+}
 
-void CompilePass2() { compiler::RunGuarded(compiler::RunPass2); }
+void CompilePass2() {
+  compiler::RunGuarded(compiler::RunPass2);
+  compiler::FinishRecords();
+}

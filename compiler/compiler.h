@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "compiler/bytecode.h"  // what the compiler emits, for those who run it
 
@@ -24,6 +26,8 @@ inline constexpr bool IsWordChar(uint8_t c) {
 // The column after character c of a line, counting from 0, as error positions,
 // the editor and the printout count them: a tab moves to the next multiple of 8.
 inline int NextColumn(int column, uint8_t c) { return (c == '\t' ? column | 7 : column) + 1; }
+
+struct ToolRecords;
 
 struct CompilerData {
   uint8_t Error;             // 1 while a pass runs and after a failed pass
@@ -60,6 +64,9 @@ struct CompilerData {
   // i leaves in entry i the source offset of the statement it was compiled for,
   // so that a program's run errors can name a source line.
   uint32_t* ObjSource;
+  // When a tool sets it, each compile fills it with what the compiler's tables
+  // knew of the source (see ToolRecords); null, nothing is recorded.
+  ToolRecords* Records;
 };
 
 // The one record, for the life of the program.
@@ -105,3 +112,77 @@ struct BuiltinName {
 // The automatic symbol table's rows in the order they are entered; index below BuiltinNameCount().
 uint32_t BuiltinNameCount();
 BuiltinName GetBuiltinName(uint32_t index);
+
+// ---- What a tool reads after a compile, from the compiler's own tables.
+
+struct SourceExtent {
+  uint32_t start = 0;
+  uint32_t finish = 0;  // just past the last character
+};
+
+enum class DeclaredKind : uint8_t {
+  constant,
+  float_constant,
+  variable,
+  dat_label,
+  local_label,  // :name in DAT, known between two ordinary labels
+  object,
+  pub_method,
+  pri_method,
+  parameter,
+  result,
+  local,
+  // Names a sub-object publishes, as its parent sees them.
+  object_method,
+  object_constant,
+  object_float_constant,
+};
+
+enum class SourceBlockKind : uint8_t { con, var, dat, obj, pub, pri, dev };
+
+struct DeclaredSymbol {
+  std::string name;  // upper case, as the compiler compares names
+  DeclaredKind kind;
+  // Constants: the integer, or the float's bits. Variables: the offset in the
+  // variable space; DAT labels: the compiler's label value; methods: their
+  // number; parameters, result, locals: the local long; objects: the number of
+  // the sub-object's file (CompilerData::ObjFileNames); imported methods: the
+  // number of the PUB within its object.
+  uint32_t value;
+  uint8_t size;         // variables and DAT labels: bytes of one item (1, 2 or 4); RES labels 0
+  SourceExtent extent;  // the name where it is declared; empty for an imported name
+  int32_t owner;        // parameters, result and locals: the index of their method; else -1
+  int32_t object;       // imported names: the sub-object file number; else -1
+  uint32_t parameter_count;  // methods and imported methods
+  // Methods: the documentation comments ('' lines, {{ }} blocks) that follow
+  // the header, each without its marks.
+  std::vector<SourceExtent> documentation;
+};
+
+// A name in the source and the declared symbol it stands for.
+struct SymbolUse {
+  SourceExtent extent;
+  uint32_t symbol;  // index into ToolRecords::symbols
+};
+
+enum class TokenKind : uint8_t { builtin, symbol, unknown_name, number, string, comment, doc_comment };
+
+// One element as the compiler's reader reads it, for colouring.
+struct SourceToken {
+  SourceExtent extent;
+  TokenKind kind;
+  BuiltinKind builtin;  // for builtin tokens
+  int32_t symbol;       // for symbol tokens: index into ToolRecords::symbols; else -1
+};
+
+struct SourceBlock {
+  SourceBlockKind kind;
+  SourceExtent extent;  // from its designator to the next designator or the end
+};
+
+struct ToolRecords {
+  std::vector<DeclaredSymbol> symbols;  // in the order they were entered
+  std::vector<SymbolUse> uses;          // in source order, declarations included
+  std::vector<SourceToken> tokens;      // in source order
+  std::vector<SourceBlock> blocks;      // in source order
+};

@@ -17,6 +17,7 @@
 #include "compiler/operators.h"
 #include "compiler/state.h"
 #include "compiler/symbol_values.h"
+#include "compiler/records.h"
 #include "compiler/symbols.h"
 #include "compiler/types.h"
 
@@ -300,7 +301,9 @@ Element ReadName(uint32_t start) {
   }
   name[length] = 0;
   if (Reader().scanning && !CouldBeDesignator(name, length)) return Finish(start, pos, type_undefined);
-  Symbol symbol = FindSymbol({reinterpret_cast<const uint8_t*>(name.data()), length});
+  const SymbolName spelled{reinterpret_cast<const uint8_t*>(name.data()), length};
+  Symbol symbol = FindSymbol(spelled);
+  if (Data().Records) RecordUse(spelled, start, pos);
   return Finish(start, pos, symbol.type, symbol.value);
 }
 
@@ -411,7 +414,13 @@ Element ReadElement(uint32_t pos) {
     if (c > ' ' && c != '{') return ReadToken(pos);
     if (c == 0) return EndOfSource(pos);
     if (c == kCr) return Finish(pos, pos + 1, type_end);
-    pos = c == '{' ? SkipBlockComment(pos) : pos + 1;
+    if (c != '{') {
+      ++pos;
+      continue;
+    }
+    uint32_t comment = pos;
+    pos = SkipBlockComment(pos);
+    if (Data().Records) RecordComment(comment, pos);
   }
 }
 

@@ -10,6 +10,7 @@
 #include "compiler/cache/caches.h"
 #include "compiler/error.h"
 #include "compiler/messages.h"
+#include "compiler/records.h"
 #include "compiler/state.h"
 #include "compiler/types.h"
 
@@ -58,9 +59,6 @@ std::optional<uint32_t> WalkedSymbol(Name name) {
   return std::nullopt;
 }
 
-std::optional<uint32_t> SymbolOffset(Name name) {
-  return Caches().symbol_index ? IndexedSymbol(name) : WalkedSymbol(name);
-}
 
 void EnterAutoSymbol(const AutoSymbol& row) {
   std::array<char, 32>& name = Table().symbol_name;
@@ -91,6 +89,10 @@ Symbol FindObjectConstant() {
 
 }  // namespace
 
+std::optional<uint32_t> FindSymbolOffset(Name name) {
+  return Caches().symbol_index ? IndexedSymbol(name) : WalkedSymbol(name);
+}
+
 void LoadAutoSymbols() {
   SymbolState& table = Table();
   table.symbol_fill = 0;
@@ -98,7 +100,10 @@ void LoadAutoSymbols() {
   for (const AutoSymbol& row : kAutoSymbols) EnterAutoSymbol(row);
 }
 
-void CopyName() { Table().symbol_name = ElementName(); }
+void CopyName() {
+  Table().symbol_name = ElementName();
+  NoteCopiedName();
+}
 
 void EnterSymbol(uint8_t type, uint32_t value) {
   SymbolState& table = Table();
@@ -114,6 +119,7 @@ void EnterSymbol(uint8_t type, uint32_t value) {
   table.symbol_fill += 2 + name.length + value_bytes;
   ++table.generation;
   IndexSymbol(offset);
+  RecordDeclaration(offset, type, value);
 }
 
 void EnterAndListSymbol(uint8_t type, uint32_t value) {
@@ -124,7 +130,7 @@ void EnterAndListSymbol(uint8_t type, uint32_t value) {
 Symbol FindSymbol() { return FindSymbol(NameIn(ElementName())); }
 
 Symbol FindSymbol(SymbolName name) {
-  std::optional<uint32_t> offset = SymbolOffset(name);
+  std::optional<uint32_t> offset = FindSymbolOffset(name);
   if (!offset) return {type_undefined, 0};
   return SymbolAt(*offset);
 }
@@ -143,6 +149,7 @@ Symbol FindLocalLabel() {
   if (length > kMaxLocalLabelLength) Raise(msg_symbol_exceeds_30_characters);
   const std::array<uint8_t, 2>& scope = State().dat.local_scope;
   AppendSuffix(length, {static_cast<uint8_t>(scope[0] + 1), static_cast<uint8_t>(scope[1] + 1)});
+  RecordUse(NameIn(ElementName()), Data().ErrorStart, Data().ErrorFinish);
   return FindSymbol();
 }
 
@@ -151,6 +158,7 @@ Symbol FindObjectSymbol(ObjectSymbolKind kind, uint32_t file_number) {
   bool method = kind == ObjectSymbolKind::method;
   if (length == 0) Raise(method ? msg_expected_a_subroutine_name : msg_expected_a_constant_name);
   AppendSuffix(length, {static_cast<uint8_t>(file_number + 1)});
+  RecordUse(NameIn(ElementName()), Data().ErrorStart, Data().ErrorFinish);
   return method ? FindObjectMethod() : FindObjectConstant();
 }
 

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "compiler/compiler.h"
 #include "compiler/cache/symbol_index.h"
@@ -64,12 +65,17 @@ struct SymbolState {
 
 enum class ObjectSymbolKind { method, constant };
 
+// The group of a built-in name of the type, spelled starting with first.
+BuiltinKind BuiltinKindOf(uint8_t type, uint8_t first);
+
 void LoadAutoSymbols();
 void CopyName();
 void EnterSymbol(uint8_t type, uint32_t value);
 void EnterAndListSymbol(uint8_t type, uint32_t value);
 Symbol FindSymbol();
 Symbol FindSymbol(SymbolName name);
+// The table offset of the entry a lookup of name finds.
+std::optional<uint32_t> FindSymbolOffset(SymbolName name);
 // Length of the name read, 0 when the element does not start with a word character.
 uint32_t ReadSymbolName();
 Symbol FindLocalLabel();
