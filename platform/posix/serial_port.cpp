@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <time.h>
@@ -10,10 +11,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
+#include <cstring>
 #include <future>
 #include <memory>
 #include <thread>
+
+#include "platform/posix/line_rate.h"
+#include "platform/posix/ports.h"
 
 namespace posix {
 namespace {
@@ -27,7 +31,14 @@ struct BaudCode {
   speed_t code;
 };
 
-constexpr BaudCode kBaudCodes[] = {{115200, B115200}, {2000000, B2000000}};
+// The rates termios has a constant for; others are set by number (SetLineRate).
+constexpr BaudCode kBaudCodes[] = {
+    {50, B50},           {75, B75},           {110, B110},         {134, B134},         {150, B150},
+    {200, B200},         {300, B300},         {600, B600},         {1200, B1200},       {1800, B1800},
+    {2400, B2400},       {4800, B4800},       {9600, B9600},       {19200, B19200},     {38400, B38400},
+    {57600, B57600},     {115200, B115200},   {230400, B230400},   {460800, B460800},   {500000, B500000},
+    {576000, B576000},   {921600, B921600},   {1000000, B1000000}, {1152000, B1152000}, {1500000, B1500000},
+    {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000}, {3500000, B3500000}, {4000000, B4000000}};
 
 bool SpeedCode(uint32_t baud, speed_t& code) {
   for (const BaudCode& entry : kBaudCodes)
@@ -44,14 +55,17 @@ uint64_t Now() { return MonotonicTicks().Milliseconds(); }
 bool ConfigureLine(int fd, uint32_t baud) {
   termios line;
   speed_t code;
-  if (!SpeedCode(baud, code) || tcgetattr(fd, &line) != 0) return false;
+  bool standard = SpeedCode(baud, code);
+  if (!standard) code = B115200;  // replaced by the number below
+  if (baud == 0 || tcgetattr(fd, &line) != 0) return false;
   cfmakeraw(&line);
   line.c_cflag &= ~(CRTSCTS | HUPCL | CSTOPB | PARENB | CSIZE);
   line.c_cflag |= CS8 | CLOCAL | CREAD;
   line.c_iflag &= ~(IXON | IXOFF | IXANY);
   line.c_cc[VMIN] = 0;
   line.c_cc[VTIME] = 0;
-  return cfsetispeed(&line, code) == 0 && cfsetospeed(&line, code) == 0 && tcsetattr(fd, TCSANOW, &line) == 0;
+  return cfsetispeed(&line, code) == 0 && cfsetospeed(&line, code) == 0 && tcsetattr(fd, TCSANOW, &line) == 0 &&
+         (standard || SetLineRate(fd, baud));
 }
 
 // A device without modem lines (a pseudo-terminal) answers ENOTTY or EINVAL: nothing to drive.
@@ -59,23 +73,29 @@ void ModemLines(int fd, unsigned long request, int lines) { ioctl(fd, request, &
 
 }  // namespace
 
-std::string DevicePath(int port_number) {
-  std::string variable = "VORN_COM" + std::to_string(port_number);
-  if (const char* path = std::getenv(variable.c_str())) return path;
-  return "/dev/ttyUSB" + std::to_string(port_number - 1);
-}
+std::string DevicePath(int port_number) { return PortDeviceOf(port_number, builder::Settings()).path; }
 
 PosixSerialDevice::~PosixSerialDevice() { Close(); }
 
-bool PosixSerialDevice::Open(int port_number, uint32_t baud) {
+bool PosixSerialDevice::Open(int port_number, uint32_t baud) { return OpenPath(DevicePath(port_number), baud); }
+
+// Serial programs on Linux take an exclusive flock on the device they use, so a
+// port that another one holds is refused rather than shared byte by byte.
+bool PosixSerialDevice::OpenPath(const std::string& path, uint32_t baud) {
   Close();
-  fd_ = open(DevicePath(port_number).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd_ < 0) return false;
-  if (!isatty(fd_) || ioctl(fd_, TIOCEXCL) != 0 || !ConfigureLine(fd_, baud)) {
+  auto fail = [&](const std::string& reason) {
+    open_error_ = path + ": " + reason;
     Close();
     return false;
-  }
+  };
+  fd_ = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd_ < 0) return fail(errno == EBUSY ? kInUse : std::strerror(errno));
+  if (!isatty(fd_)) return fail("not a serial device (not a terminal)");
+  if (flock(fd_, LOCK_EX | LOCK_NB) != 0) return fail(errno == EWOULDBLOCK ? kInUse : std::strerror(errno));
+  if (ioctl(fd_, TIOCEXCL) != 0) return fail(std::strerror(errno));
+  if (!ConfigureLine(fd_, baud)) return fail("the device does not take " + std::to_string(baud) + " baud");
   baud_ = baud;
+  open_error_.clear();
   ModemLines(fd_, TIOCMBIC, TIOCM_DTR | TIOCM_RTS);
   return true;
 }

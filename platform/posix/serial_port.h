@@ -8,13 +8,19 @@
 
 namespace posix {
 
-// COMn is /dev/ttyUSB<n-1> unless the environment variable VORN_COMn names another device.
+// COMn's device: VORN_COMn, else the one chosen in the settings, else /dev/ttyUSB<n-1> (ports.h).
 std::string DevicePath(int port_number);
+
+inline constexpr char kInUse[] = "in use by another program";
 
 class PosixSerialDevice : public serial::SerialDevice {
  public:
   ~PosixSerialDevice() override;
   bool Open(int port_number, uint32_t baud) override;
+  // Opens the device at path as Open opens a port's; false with OpenError() saying why.
+  bool OpenPath(const std::string& path, uint32_t baud);
+  const std::string& OpenError() const { return open_error_; }
+  int Descriptor() const { return fd_; }
   bool SetBaud(uint32_t baud) override;
   void SetDtr(bool on) override;
   void PurgeReceive() override;
@@ -31,6 +37,7 @@ class PosixSerialDevice : public serial::SerialDevice {
 
   int fd_ = -1;
   uint32_t baud_ = 0;
+  std::string open_error_;
 };
 
 class MonotonicTicks : public serial::TickSource {

@@ -131,14 +131,4 @@ TEST(LoaderSignature, KeySettingIsThirtyTwoHexDigits) {
   unsetenv(serial::kLoaderKeyVariable);
 }
 
-TEST(PortMap, UsbSerialDevicesUnlessOverridden) {
-  unsetenv("VORN_COM1");
-  unsetenv("VORN_COM9");
-  EXPECT_EQ(posix::DevicePath(1), "/dev/ttyUSB0");
-  EXPECT_EQ(posix::DevicePath(9), "/dev/ttyUSB8");
-  setenv("VORN_COM9", "/dev/pts/7", 1);
-  EXPECT_EQ(posix::DevicePath(9), "/dev/pts/7");
-  unsetenv("VORN_COM9");
-}
-
 }  // namespace

@@ -2,7 +2,8 @@
 // a chosen version, receives a boot loader or the built-in loader and a RAM image,
 // checks what it can, writes what it received to files and says what it is doing.
 // A pseudo-terminal carries no DTR, so a line quiet for 100 ms, or closed by the
-// host, counts as the reset that starts a new session.
+// host, counts as the reset that starts a new session. With --say it plays a
+// program that, once a RAM image is loaded, says a text and echoes what it hears.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -15,11 +16,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/posix/line_rate.h"
 #include "serial/hmac.h"
+#include "serial/monitor.h"
 
 namespace {
 
@@ -37,6 +41,10 @@ constexpr uint8_t kBadReplyByte = 0x55;
 constexpr uint64_t kResetQuietMs = 100;
 constexpr int kPollMs = 5;
 constexpr useconds_t kClosedLinePollUs = 5000;
+// The loaded program speaks this long after the host has the line open, time
+// enough for the host to set the line's rate.
+constexpr uint64_t kSayDelayMs = 150;
+constexpr uint32_t kBitsPerByte = 10;
 
 enum class Fault { none, silent, wrong_bit, bad_byte, stall, hangup };
 
@@ -63,7 +71,10 @@ constexpr char kUsage[] =
     "  --link PATH      a symbolic link to the pseudo-terminal, for VORN_COMn\n"
     "  --out PREFIX     write PREFIX.loader (2,048 bytes) and PREFIX.ram as received\n"
     "  --fault KIND     silent, wrong-bit, bad-byte (in the handshake reply),\n"
-    "                   stall or hangup (after --fault-after download bytes, default 16384)\n";
+    "                   stall or hangup (after --fault-after download bytes, default 16384)\n"
+    "  --say TEXT       after a RAM image, send TEXT once the host has the line open,\n"
+    "                   then echo what arrives, as a loaded program would\n"
+    "  --baud RATE      the rate the program of --say talks at (default 115200)\n";
 
 struct Options {
   int version = 167;
@@ -71,6 +82,8 @@ struct Options {
   std::string out;
   Fault fault = Fault::none;
   size_t fault_after = 16384;
+  std::optional<std::string> say;
+  uint32_t say_baud = serial::kMonitorBaud;
 };
 
 volatile sig_atomic_t g_stop = 0;
@@ -109,6 +122,8 @@ bool ParseArguments(int argc, char** argv, Options& options) {
     else if (arg == "--fault-after" && ParseNumber(value, 0, 1L << 30, number)) options.fault_after = number;
     else if (arg == "--link") options.link = value;
     else if (arg == "--out") options.out = value;
+    else if (arg == "--say") options.say = value;
+    else if (arg == "--baud" && serial::ParseBaud(value)) options.say_baud = *serial::ParseBaud(value);
     else if (arg != "--fault" || !ParseFault(value, options.fault)) return false;
   }
   return true;
@@ -145,6 +160,9 @@ class Board {
   void Receive(const uint8_t* bytes, size_t count);
   void Reset(const char* why);
   bool InSession() const { return stage_ != Stage::waiting; }
+  // The loaded program says its text once the line has been open a while.
+  void LineClosed() { say_due_ = 0; }
+  void LineOpen();
   bool Stalled() const { return stalled_; }
   bool HungUp() const { return hung_up_; }
 
@@ -164,6 +182,9 @@ class Board {
   void InjectFault();
   void FinishSession();
   void SendReplies();
+  void Echo(const uint8_t* bytes, size_t count);
+  bool HostRateMatches();
+  void SendPaced(const std::string& text);
 
   const Options& options_;
   int master_;
@@ -179,7 +200,27 @@ class Board {
   size_t download_bytes_ = 0;
   bool stalled_ = false;
   bool hung_up_ = false;
+  bool running_ = false;  // a RAM image was loaded and the program of --say runs
+  bool said_ = false;
+  uint64_t say_due_ = 0;  // 0 while the line is closed
 };
+
+std::string Printable(const uint8_t* bytes, size_t count) {
+  std::string text;
+  for (size_t i = 0; i < count; ++i) {
+    uint8_t c = bytes[i];
+    if (c == '\r') text += "\\r";
+    else if (c == '\n') text += "\\n";
+    else if (c == '\\' || c == '"') text += std::string("\\") + static_cast<char>(c);
+    else if (c >= 32 && c < 127) text += static_cast<char>(c);
+    else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      text += hex;
+    }
+  }
+  return text;
+}
 
 // The same generator as the host's, continued past the bits it sent.
 int Board::NextBit() {
@@ -189,8 +230,54 @@ int Board::NextBit() {
 }
 
 void Board::Receive(const uint8_t* bytes, size_t count) {
-  for (size_t i = 0; i < count && !stalled_ && !hung_up_; ++i) OnByte(bytes[i]);
+  size_t i = 0;
+  if (running_ && stage_ == Stage::waiting) {
+    // A handshake means the host reset the board: the program stops.
+    while (i < count && bytes[i] != kSyncByte) ++i;
+    Echo(bytes, i);
+    if (i == count) return;
+    running_ = false;
+    Say("program stopped by a handshake");
+  }
+  for (; i < count && !stalled_ && !hung_up_; ++i) OnByte(bytes[i]);
   SendReplies();
+}
+
+void Board::Echo(const uint8_t* bytes, size_t count) {
+  if (count == 0) return;
+  Say("received \"" + Printable(bytes, count) + "\"");
+  SendPaced(std::string(reinterpret_cast<const char*>(bytes), count));
+}
+
+void Board::LineOpen() {
+  if (!running_ || said_) return;
+  uint64_t now = Now();
+  if (say_due_ == 0) say_due_ = now + kSayDelayMs;
+  if (now < say_due_) return;
+  said_ = true;
+  SendPaced(*options_.say);
+  Say("said \"" + Printable(reinterpret_cast<const uint8_t*>(options_.say->data()), options_.say->size()) + "\" at " +
+      std::to_string(options_.say_baud) + " baud");
+}
+
+// At another rate than the program's the host reads noise, as it would from a board.
+bool Board::HostRateMatches() {
+  std::optional<uint32_t> host = posix::LineRate(master_);
+  if (host == options_.say_baud) return true;
+  Say("the host's line is at " + (host ? std::to_string(*host) : std::string("an unknown rate")) +
+      " baud, the program's at " + std::to_string(options_.say_baud) + ": the host reads noise");
+  return false;
+}
+
+void Board::SendPaced(const std::string& text) {
+  bool clear = HostRateMatches();
+  useconds_t byte_time = static_cast<useconds_t>(1000000ull * kBitsPerByte / options_.say_baud);
+  for (char c : text) {
+    uint8_t byte = clear ? static_cast<uint8_t>(c) : static_cast<uint8_t>(~c | 0x80);
+    replies_.push_back(byte);
+    SendReplies();
+    usleep(byte_time);
+  }
 }
 
 void Board::OnByte(uint8_t byte) {
@@ -252,7 +339,9 @@ void Board::OnDownloadByte(uint8_t byte) {
   if (++download_bytes_ == options_.fault_after) InjectFault();
   if (stage_ == Stage::ram) {
     ram_.push_back(byte);
-    if (ram_.size() == ram_expected_) Say("RAM image received");
+    if (ram_.size() != ram_expected_) return;
+    Say("RAM image received");
+    if (options_.say) running_ = true, said_ = false, say_due_ = 0;
     return;
   }
   if (stage_ != Stage::longs) return;
@@ -390,15 +479,19 @@ void Serve(Board& board, int master) {
     pollfd line = {master, POLLIN, 0};
     poll(&line, 1, kPollMs);
     ssize_t count = read(master, buffer, sizeof buffer);
+    if (count < 0 && errno == EIO) {
+      if (board.InSession()) board.Reset("line closed by the host");
+      board.LineClosed();
+      usleep(kClosedLinePollUs);
+      continue;
+    }
     if (count > 0) {
       last_byte = Now();
       board.Receive(buffer, static_cast<size_t>(count));
-    } else if (count < 0 && errno == EIO) {
-      if (board.InSession()) board.Reset("line closed by the host");
-      usleep(kClosedLinePollUs);
     } else if (board.InSession() && Now() - last_byte >= kResetQuietMs) {
       board.Reset("line quiet: reset");
     }
+    if (!board.InSession()) board.LineOpen();
   }
 }
 

@@ -15,11 +15,14 @@
 #include "builder/images.h"
 #include "builder/output_guard.h"
 #include "compiler/compiler.h"
+#include "platform/posix/ports.h"
 #include "platform/posix/serial_port.h"
+#include "serial/monitor.h"
 #include "serial/serial.h"
 #include "sim/machine.h"
 #include "sim/source_map.h"
 #include "sim/vcd.h"
+#include "tools/vornc/monitor.h"
 
 namespace {
 
@@ -31,6 +34,8 @@ constexpr char kUsage[] =
     "usage: vornc [--dat-only] [--list] [-L DIR] FILE\n"
     "       vornc --load [--port N] [-L DIR] FILE\n"
     "       vornc --hardware [--port N]\n"
+    "       vornc [--load FILE] --monitor [--port N | --device PATH] [--baud RATE] [--eol cr|lf|crlf]\n"
+    "       vornc --list-ports\n"
     "       vornc --run [--steps N] [--vcd FILE] [--pins-in HEX] [-L DIR] FILE\n"
     "Compiles FILE and every sub-object it names, writing NAME.obj and NAME.TXT next to\n"
     "each compiled source. Sub-objects are searched for in the directory of FILE, then in\n"
@@ -47,9 +52,16 @@ constexpr char kUsage[] =
     "  --vcd FILE  write the run's pin trace to FILE (value change dump)\n"
     "  --pins-in HEX  what INB:INA read during a run, up to 16 hexadecimal digits\n"
     "  --port N    the COM port tried first, 1 to 9 (default 1); then COM9 down to COM1\n"
+    "  --monitor   show what arrives on the port, send standard input a line at a time;\n"
+    "              ends at end of input or on Ctrl+]; with --load, after the load\n"
+    "  --device PATH  the monitor's device instead of a COM port\n"
+    "  --baud RATE the monitor's rate in bits per second (default 115200)\n"
+    "  --eol cr|lf|crlf  what each line sent ends with (default cr)\n"
+    "  --list-ports  which device each COM port stands for, and the serial devices present\n"
     "  --help, --version\n"
-    "Environment: VORN_COMn names the device of COMn (default /dev/ttyUSB0 to /dev/ttyUSB8\n"
-    "for COM1 to COM9); VORN_LOADER_KEY is the loader key, 32 hexadecimal digits.\n"
+    "Environment: VORN_COMn names the device of COMn (else the one chosen in the IDE's\n"
+    "COM port dialog, else /dev/ttyUSB0 to /dev/ttyUSB8 for COM1 to COM9);\n"
+    "VORN_LOADER_KEY is the loader key, 32 hexadecimal digits.\n"
     "Exit status: 0 success, 1 compile or load error, 2 usage error. See man vornc.\n";
 constexpr uint8_t kLf = 10;
 constexpr uint8_t kTab = 9;
@@ -65,11 +77,16 @@ struct Options {
   sim::RunSettings run_settings;
   std::string vcd_file;
   int port = 1;
+  bool monitor = false;
+  bool list_ports = false;
+  bool monitor_option = false;  // --device, --baud or --eol
+  vornc::MonitorOptions monitor_settings;
+  std::string usage_problem;                     // said instead of the whole usage
   std::optional<std::string> library_directory;  // -L; else the directory of vornc
   std::string file;
 };
 
-enum class Command { compile, load, hardware, run, help, version, usage_error };
+enum class Command { compile, load, hardware, run, monitor, load_monitor, list_ports, help, version, usage_error };
 
 bool ParsePort(std::string_view text, int& port) {
   if (text.size() != 1 || text[0] < '1' || text[0] > '0' + serial::kPortCount) return false;
@@ -91,9 +108,27 @@ bool ParseNumber(std::string_view text, int base, uint64_t& value) {
   return true;
 }
 
+// The monitor's options go with --monitor alone; --device not with --load, which
+// finds the board on the COM ports.
+Command MonitorCommand(const Options& options, bool port_given) {
+  bool compile_only = options.dat_only || options.list || options.bin;
+  bool device_given = !options.monitor_settings.device.empty();
+  if (options.hardware || options.run || options.run_option || options.list_ports || compile_only ||
+      (device_given && (port_given || options.load)) || options.load == options.file.empty())
+    return Command::usage_error;
+  return options.load ? Command::load_monitor : Command::monitor;
+}
+
 // --load, --hardware and --run exclude each other and the compile-only options.
 Command ChosenCommand(const Options& options, bool port_given) {
+  if (options.monitor) return MonitorCommand(options, port_given);
+  if (options.monitor_option) return Command::usage_error;
   bool compile_only = options.dat_only || options.list || options.bin;
+  if (options.list_ports)
+    return compile_only || options.load || options.hardware || options.run || options.run_option || port_given ||
+                   !options.file.empty()
+               ? Command::usage_error
+               : Command::list_ports;
   if (options.run)
     return options.load || options.hardware || compile_only || port_given || options.file.empty() ? Command::usage_error
                                                                                                   : Command::run;
@@ -125,7 +160,26 @@ Command ParseArguments(int argc, char** argv, Options& options) {
       options.vcd_file = argv[++i], options.run_option = true;
     else if (arg == "-L" && i + 1 < argc) options.library_directory = argv[++i];
     else if (arg == "--port" && i + 1 < argc && ParsePort(argv[++i], options.port)) port_given = true;
-    else if (arg.empty() || arg[0] == '-' || !options.file.empty()) return Command::usage_error;
+    else if (arg == "--monitor") options.monitor = true;
+    else if (arg == "--list-ports") options.list_ports = true;
+    else if (arg == "--device" && i + 1 < argc && argv[i + 1][0] != 0)
+      options.monitor_settings.device = argv[++i], options.monitor_option = true;
+    else if (arg == "--baud" && i + 1 < argc) {
+      std::optional<uint32_t> baud = serial::ParseBaud(argv[++i]);
+      if (!baud) {
+        options.usage_problem =
+            "--baud: '" + std::string(argv[i]) + "' is not a rate (bits per second, such as 115200)";
+        return Command::usage_error;
+      }
+      options.monitor_settings.baud = *baud, options.monitor_option = true;
+    } else if (arg == "--eol" && i + 1 < argc) {
+      std::optional<serial::LineEnd> line_end = serial::ParseLineEnd(argv[++i]);
+      if (!line_end) {
+        options.usage_problem = "--eol: '" + std::string(argv[i]) + "' is not cr, lf or crlf";
+        return Command::usage_error;
+      }
+      options.monitor_settings.line_end = *line_end, options.monitor_option = true;
+    } else if (arg.empty() || arg[0] == '-' || !options.file.empty()) return Command::usage_error;
     else options.file = arg;
   }
   return ChosenCommand(options, port_given);
@@ -269,13 +323,16 @@ int RunLinkCommand(const Options& options, LinkCommand command) {
   return kExitSuccess;
 }
 
-// As "Compile Current + Load TWAM Application".
-int Load(const Options& options) {
+// As "Compile Current + Load TWAM Application"; found_port gets the port where the board answered.
+int Load(const Options& options, int* found_port = nullptr) {
   CompileSession session;
   if (!CompileFile(options, builder::SearchFrom::current, true, session)) return kExitError;
   auto image = std::make_unique<builder::ImageBuffer>();
   builder::ComposeRAMRaw(*image, *GetCompilerData());
-  return RunLinkCommand(options, [&](serial::SerialLink& link) { link.LoadRAM(*image); });
+  return RunLinkCommand(options, [&](serial::SerialLink& link) {
+    link.LoadRAM(*image);
+    if (found_port) *found_port = link.SelectedPort();
+  });
 }
 
 // A file error of the command, as the compile reports its own.
@@ -329,6 +386,31 @@ int Hardware(const Options& options) {
   return RunLinkCommand(options, [](serial::SerialLink& link) { link.QueryHardwareVersion(); });
 }
 
+int MonitorPort(Options options, int port) {
+  if (options.monitor_settings.device.empty()) options.monitor_settings.device = posix::DevicePath(port);
+  return vornc::Monitor(options.monitor_settings);
+}
+
+// As F11, then the monitor on the port where the board answered.
+int LoadAndMonitor(const Options& options) {
+  int port = options.port;
+  int loaded = Load(options, &port);
+  return loaded == kExitSuccess ? MonitorPort(options, port) : loaded;
+}
+
+int ListPorts() {
+  builder::Settings settings;
+  for (int port = 1; port <= serial::kPortCount; ++port) {
+    posix::PortDevice device = posix::PortDeviceOf(port, settings);
+    std::printf("COM%d  %s  (%s)\n", port, device.path.c_str(), posix::PortSourceText(port, device.source).c_str());
+  }
+  std::vector<posix::PresentDevice> present = posix::SerialDevicesPresent();
+  std::printf("serial devices present:%s\n", present.empty() ? " none" : "");
+  for (const posix::PresentDevice& device : present)
+    std::printf("  %s%s\n", device.path.c_str(), device.stands_for.empty() ? "" : (" -> " + device.stands_for).c_str());
+  return kExitSuccess;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -341,8 +423,15 @@ int main(int argc, char** argv) {
       std::puts(kVersion);
       return kExitSuccess;
     case Command::usage_error:
-      std::fputs(kUsage, stderr);
+      if (options.usage_problem.empty()) std::fputs(kUsage, stderr);
+      else std::fprintf(stderr, "vornc: %s\n", options.usage_problem.c_str());
       return kExitUsage;
+    case Command::monitor:
+      return MonitorPort(options, options.port);
+    case Command::load_monitor:
+      return LoadAndMonitor(options);
+    case Command::list_ports:
+      return ListPorts();
     case Command::load:
       return Load(options);
     case Command::hardware:
