@@ -19,9 +19,20 @@ inline constexpr uint32_t kPinCount = 64;  // port A: pins 0 to 31, port B: 32 t
 // A program that toggles pins for its whole run keeps this many changes.
 inline constexpr size_t kMaxPinChanges = 1'000'000;
 
+// How often each bytecode ran, and each pair of bytecodes in a row: what the
+// decoder's choice of ops is made from (bench/bytecode_stats).
+struct BytecodeCounts {
+  uint64_t single[256] = {};
+  uint64_t pairs[256][256] = {};
+};
+
 struct RunSettings {
   uint64_t step_limit = kDefaultStepLimit;
   uint64_t pins_in = 0;  // what INA (low half) and INB (high half) read
+  // Off, every bytecode runs from its bytes through the same rules, without the
+  // decoder: the reference that the decoded run is compared with.
+  bool decode = true;
+  BytecodeCounts* counts = nullptr;  // counted when set, on the run without decoding
 };
 
 // Both ports as they stand after a write that changed them.
@@ -29,6 +40,7 @@ struct PortState {
   uint64_t step;
   uint64_t outputs;     // OUTB:OUTA
   uint64_t directions;  // DIRB:DIRA
+  bool operator==(const PortState&) const = default;
 };
 
 enum class RunEnd { returned, aborted, failed };
@@ -37,6 +49,7 @@ enum class RunEnd { returned, aborted, failed };
 struct CodePlace {
   uint32_t body;
   uint32_t offset;
+  bool operator==(const CodePlace&) const = default;
 };
 
 struct RunOutcome {
@@ -48,6 +61,7 @@ struct RunOutcome {
   std::vector<PortState> pins;        // the state at step 0, then every change
   bool pins_cut = false;              // more than kMaxPinChanges changes
   uint64_t pins_cut_step = 0;         // pins_cut: the bytecode of the first change not kept
+  bool operator==(const RunOutcome&) const = default;
 };
 
 // Lays the object out as for download (without the interpreter's code), gives

@@ -1,6 +1,9 @@
 // Compiles Lumo sources and runs them in the simulator.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
@@ -22,6 +25,41 @@ struct Run {
   uint32_t error_line = 0;
 };
 
+// Everything a run reports, the same with the decoder as without it.
+inline void ExpectSameRun(const sim::RunOutcome& decoded, const sim::RunOutcome& reference, const std::string& what) {
+  EXPECT_EQ(decoded.end, reference.end) << what;
+  EXPECT_EQ(decoded.value, reference.value) << what;
+  EXPECT_EQ(decoded.steps, reference.steps) << what;
+  EXPECT_EQ(decoded.message, reference.message) << what;
+  EXPECT_EQ(decoded.call_stack.size(), reference.call_stack.size()) << what;
+  for (size_t i = 0; i < std::min(decoded.call_stack.size(), reference.call_stack.size()); ++i) {
+    EXPECT_EQ(decoded.call_stack[i].body, reference.call_stack[i].body) << what << ", call " << i;
+    EXPECT_EQ(decoded.call_stack[i].offset, reference.call_stack[i].offset) << what << ", call " << i;
+  }
+  EXPECT_EQ(decoded.pins_cut, reference.pins_cut) << what;
+  EXPECT_EQ(decoded.pins_cut_step, reference.pins_cut_step) << what;
+  ASSERT_EQ(decoded.pins.size(), reference.pins.size()) << what;
+  for (size_t i = 0; i < decoded.pins.size(); ++i) {
+    EXPECT_EQ(decoded.pins[i].step, reference.pins[i].step) << what << ", pin change " << i;
+    EXPECT_EQ(decoded.pins[i].outputs, reference.pins[i].outputs) << what << ", pin change " << i;
+    EXPECT_EQ(decoded.pins[i].directions, reference.pins[i].directions) << what << ", pin change " << i;
+  }
+}
+
+// Runs the compiled program with the decoder and without it, and expects the
+// same of both; gives the decoded run's outcome.
+inline sim::RunOutcome RunBothWays(const CompilerData& data, const sim::RunSettings& settings,
+                                   const std::string& what) {
+  sim::RunSettings reference = settings;
+  reference.decode = false;
+  sim::RunSettings decoded = settings;
+  decoded.decode = true;
+  sim::RunOutcome without = sim::Run(data, reference);
+  sim::RunOutcome with = sim::Run(data, decoded);
+  ExpectSameRun(with, without, what);
+  return with;
+}
+
 // One source, compiled in memory: fast enough for thousands of programs.
 inline Run RunSource(const std::string& source, const sim::RunSettings& settings = {}) {
   test_support::CompileRun compile(source);
@@ -30,7 +68,7 @@ inline Run RunSource(const std::string& source, const sim::RunSettings& settings
     run.compile_error = compile.Message();
     return run;
   }
-  run.outcome = sim::Run(compile.data(), settings);
+  run.outcome = RunBothWays(compile.data(), settings, source);
   return run;
 }
 
@@ -62,7 +100,7 @@ inline Run RunFiles(const std::map<std::string, std::string>& files, const std::
     run.compile_error = reporter.message;
     return run;
   }
-  run.outcome = sim::Run(data, settings);
+  run.outcome = RunBothWays(data, settings, top);
   if (run.outcome.end != sim::RunEnd::failed) return run;
   if (std::optional<builder::ErrorReport> report = sim::RunErrorReport(map, data, run.outcome)) {
     run.error_path = report->path;

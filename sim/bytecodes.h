@@ -1,0 +1,200 @@
+// What the bytecodes mean: each rule once, as inline functions of the core.
+// Step runs any bytecode from its bytes; the decoder's ops call the same
+// functions with the operands they read ahead of time.
+#pragma once
+
+#include <array>
+
+#include "sim/core.h"
+
+namespace sim {
+
+using namespace compiler;  // the bytecodes and their operand formats
+
+using OperatorTable = std::array<IntegerOperator, 256>;
+const OperatorTable& Operators();
+
+// Runs the bytecode `opcode`, whose operands follow at c.pc.
+void Step(Core& c, uint8_t opcode);
+
+// Counts one more bytecode, the one at c.pc, and runs it.
+void StepOne(Core& c);
+
+inline bool BranchOnZero(uint8_t opcode) { return opcode == bc_jump_if_zero || opcode == bc_jump_back_if_zero; }
+inline bool IsBinaryOperator(uint8_t opcode) { return opcode >= bc_logical_and && opcode <= bc_greater_equal; }
+
+// The bytecode at c.op_pc counts as the next step.
+[[gnu::always_inline]] inline void Begin(Core& c, uint32_t pc) {
+  c.op_pc = pc;
+  ++c.steps;
+}
+
+// ---- operators
+
+[[gnu::always_inline]] inline uint32_t Operate(Core& c, IntegerOperator compute, uint32_t a, uint32_t b) {
+  uint32_t result;
+  const char* refused;
+  if (!compute(a, b, result, refused)) [[unlikely]]
+    Fail(c, refused);
+  return result;
+}
+
+IntegerOperator OperatorFor(const Core& c, uint8_t opcode);
+
+[[gnu::always_inline]] inline void Binary(Core& c, IntegerOperator compute) {
+  uint32_t b = Pop(c);
+  uint32_t a = Pop(c);
+  Push(c, Operate(c, compute, a, b));
+}
+
+// ---- where a read, write or modify lands: hub memory of a size, or a
+// register, perhaps only a bit field of it
+
+struct Target {
+  bool reg;
+  uint8_t size;  // hub: 0 byte, 1 word, 2 long
+  uint32_t where;
+  bool field;
+  uint32_t hi, lo;
+};
+
+inline Target Hub(const Core& c, uint64_t address, uint8_t size) {
+  CheckRange(c, address, 1u << size);
+  return {false, size, static_cast<uint32_t>(address), false, 0, 0};
+}
+
+// The local number wraps at 32 bits, as an index added to it does.
+inline Target LocalTarget(const Core& c, uint32_t number) { return Hub(c, LocalAddress(c, number), 2); }
+
+inline uint32_t FieldMask(const Target& t) {
+  return t.hi - t.lo == 31 ? kTrue : ((1u << (t.hi - t.lo + 1)) - 1) << t.lo;
+}
+
+[[gnu::always_inline]] inline uint32_t Read(Core& c, const Target& t) {
+  uint32_t whole = t.reg ? ReadRegister(c, t.where) : Load(c, t.where, t.size);
+  return t.field ? (whole & FieldMask(t)) >> t.lo : whole;
+}
+
+[[gnu::always_inline]] inline void Write(Core& c, const Target& t, uint32_t value) {
+  if (t.field) {
+    uint32_t whole = t.reg ? ReadRegister(c, t.where) : Load(c, t.where, t.size);
+    value = (whole & ~FieldMask(t)) | ((value << t.lo) & FieldMask(t));
+  }
+  if (t.reg) WriteRegister(c, t.where, value);
+  else Store(c, t.where, t.size, value);
+}
+
+// REPEAT ... FROM keeps the top's address, the first value, the last value
+// and the step on the stack; the variable runs from the first toward the last.
+[[gnu::always_inline]] inline void LoopStep(Core& c, const Target& t, uint32_t old) {
+  int32_t step = Signed(Peek(c, 0));
+  int32_t last = Signed(Peek(c, 1));
+  int32_t first = Signed(Peek(c, 2));
+  uint32_t top = Peek(c, 3);
+  bool up = first <= last;
+  int64_t next = static_cast<int64_t>(Signed(old)) + (up ? step : -static_cast<int64_t>(step));
+  Write(c, t, static_cast<uint32_t>(next));
+  bool inside = up ? next >= first && next <= last : next <= first && next >= last;
+  if (inside) c.pc = top;
+  else Drop(c, 4);
+}
+
+// Operators and built-ins applied in place.
+void ModifyInPlace(Core& c, const Target& t, uint8_t sub, uint32_t old);
+
+// The modify access with its sub-operation `sub`.
+[[gnu::always_inline]] inline void Modify(Core& c, const Target& t, uint8_t sub) {
+  uint32_t old = Read(c, t);
+  switch (sub) {
+    case sub_assign_value: {
+      uint32_t v = Pop(c);
+      Write(c, t, v);
+      return Push(c, v);
+    }
+    case sub_loop_step:
+      return LoopStep(c, t, old);
+    case sub_clear_value:
+      Write(c, t, 0);
+      return Push(c, old);
+    case sub_set_value:
+      Write(c, t, kTrue);
+      return Push(c, old);
+    case sub_bit_not_value:
+      Write(c, t, ~old);
+      return Push(c, old);
+    case sub_increment:
+      return Write(c, t, old + 1);
+    case sub_pre_increment_value:
+      Write(c, t, old + 1);
+      return Push(c, Read(c, t));
+    case sub_post_increment_value:
+      Write(c, t, old + 1);
+      return Push(c, old);
+    case sub_decrement:
+      return Write(c, t, old - 1);
+    case sub_pre_decrement_value:
+      Write(c, t, old - 1);
+      return Push(c, Read(c, t));
+    case sub_post_decrement_value:
+      Write(c, t, old - 1);
+      return Push(c, old);
+    default:
+      break;
+  }
+  if (InPlaceForm(sub) == sub_operator_statement && IsBinaryOperator(InPlaceOperator(sub))) {
+    uint32_t b = Pop(c);
+    return Write(c, t, Operate(c, OperatorFor(c, InPlaceOperator(sub)), old, b));
+  }
+  OutOfLine(c, [&](Core& copy) { ModifyInPlace(copy, t, sub, old); });
+}
+
+// mode 0 read, 1 write, 2 modify; a modify's sub-operation comes next.
+[[gnu::always_inline]] inline void Access(Core& c, const Target& t, uint32_t mode) {
+  if (mode == 0) return Push(c, Read(c, t));
+  if (mode == 1) return Write(c, t, Pop(c));
+  Modify(c, t, Fetch(c));
+}
+
+// ---- the bytecodes the decoder runs from its ops
+
+[[gnu::always_inline]] inline void ReadMemory(Core& c, uint8_t size) {
+  uint32_t address = Pop(c);
+  Push(c, Load(c, address, size));
+}
+
+[[gnu::always_inline]] inline void WriteMemory(Core& c, uint8_t size) {
+  uint32_t address = Pop(c);
+  CheckRange(c, address, 1u << size);
+  Store(c, address, size, Pop(c));
+}
+
+[[gnu::always_inline]] inline void ScaleIndex(Core& c, uint8_t size) {
+  uint32_t index = Pop(c);
+  Push(c, Pop(c) + (index << size));
+}
+
+// True when the branch is taken.
+[[gnu::always_inline]] inline bool JumpIf(Core& c, uint32_t target, bool on_zero) {
+  if ((Pop(c) == 0) != on_zero) return false;
+  c.pc = target;
+  return true;
+}
+
+[[gnu::always_inline]] inline void RepeatCount(Core& c, uint32_t end) {
+  if (Peek(c, 0) != 0) return;
+  Drop(c, 1);
+  c.pc = end;
+}
+
+[[gnu::always_inline]] inline void RepeatCountNext(Core& c, uint32_t top) {
+  Poke(c, 0, Peek(c, 0) - 1);
+  if (Peek(c, 0) != 0) c.pc = top;
+  else Drop(c, 1);
+}
+
+// bc_return, with or without a value.
+[[gnu::always_inline]] inline void ReturnBytecode(Core& c, bool with_value) {
+  Return(c, with_value ? Pop(c) : LoadLong(c, c.fp));
+}
+
+}  // namespace sim

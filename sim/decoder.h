@@ -1,0 +1,99 @@
+// The decoder: the common bytecodes read once into ops (operands read ahead,
+// operators looked up, a few common sequences fused into one op), and the
+// loop that runs them. Each op calls the rules of bytecodes.h, one call for
+// each bytecode it stands for, so that it fails where the bytecode does; the
+// bytecodes it does not decode run through Step.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "sim/bytecodes.h"
+
+namespace sim {
+
+enum OpKind : uint8_t {
+  op_step,  // one bytecode through Step
+  op_link,  // no bytecode: on to the stretch decoded at target_pc
+  op_near_read,
+  op_near_write,
+  op_near_modify,
+  op_push,
+  op_binary,
+  op_pair_binary,  // two operands, each a near local or a constant, and an operator
+  op_pair_branch,  // the same, and the conditional branch that tests it
+  op_jump,
+  op_jump_if,
+  op_frame,
+  op_call_own,
+  op_return,
+  op_var_address,
+  op_object_address,
+  op_memory_read,
+  op_memory_write,
+  op_scale_index,
+};
+
+// An operand of a fused op: a near local's number, or a constant.
+struct Operand {
+  bool local;
+  uint32_t value;
+};
+
+struct Op {
+  OpKind kind;
+  uint8_t steps;  // the bytecodes it stands for
+  uint8_t small;  // a near local's number, a memory size, a frame's bytecode, a call's method, a sub-operation
+  bool flag;      // a branch taken on zero, a return with a value
+  uint32_t pc;    // its first bytecode
+  uint32_t next_pc;
+  uint32_t target_pc;  // a branch's
+  uint32_t value;      // a constant, an address's offset
+  uint32_t at[3];      // the fused bytecodes after the first
+  Operand operands[2];
+  IntegerOperator compute;
+};
+
+class Decoder {
+ public:
+  explicit Decoder(Core& c);
+
+  // The op for the code at pc, decoded now if it was not yet; none at or
+  // above the floor, where code runs through Step.
+  Op* At(uint32_t pc) {
+    if (pc >= floor_) return nullptr;
+    Op* op = decoded_[pc];
+    return op ? op : Decode(pc);
+  }
+
+  // Every decoded op goes, after a write into bytes they were read from.
+  void DropAll(Core& c);
+
+ private:
+  static constexpr uint32_t kStretchOps = 64;  // decoded at one go, then a link
+  static constexpr uint32_t kChunkOps = 4096;
+
+  Op* Decode(uint32_t start);
+  bool DecodeOne(Op& op);
+  bool DecodeFused(Op& op);
+  bool DecodeFrame(Op& op, uint8_t code);
+  bool CodeByte(uint32_t address, uint8_t& byte) const;
+  bool PackedAt(uint32_t& p, uint32_t& value) const;
+  bool BranchAt(uint32_t at, uint32_t& next, uint32_t& target) const;
+  bool OperandAt(uint32_t at, uint32_t& next, Operand& operand) const;
+  IntegerOperator BinaryAt(uint32_t at) const;
+  Op* NewOp();
+
+  const uint8_t* hub_;
+  uint32_t floor_;
+  std::unique_ptr<Op*[]> decoded_;
+  std::unique_ptr<uint8_t[]> covered_;  // the core's decoded_bytes
+  std::vector<std::unique_ptr<Op[]>> chunks_;
+  size_t chunk_ = 0;  // chunks in use
+  uint32_t chunk_used_ = 0;
+};
+
+// Runs the core's program through decoded ops until it ends.
+void RunDecoded(Core& c);
+
+}  // namespace sim
