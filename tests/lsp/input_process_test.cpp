@@ -61,11 +61,12 @@ TEST(ServerInputTest, ALoneSurrogateIsAReplacementCharacter) {
   std::string open = R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":{"uri":")" +
                      std::string(kUri) + R"(","languageId":"lumo","version":1,"text":"PUB main\n  ' half \ud83d of a pair \\ud800 stays text\n"}}})";
   server.SendBytes(lsp::Frame(open));
+  // The diagnostics first: waiting for the answer would pass over them when they come before it.
+  EXPECT_TRUE(DiagnosticsOf(server, {kUri})[kUri].empty());
   server.Send(Request(2, "textDocument/documentSymbol", {{"textDocument", {{"uri", kUri}}}}));
   json answer = server.Next("");
   ASSERT_TRUE(answer.contains("result")) << answer.dump();
   EXPECT_EQ(answer["result"][0]["name"], "main");
-  EXPECT_TRUE(DiagnosticsOf(server, {kUri})[kUri].empty());
 }
 
 TEST(ServerInputTest, APositionBeyondThirtyTwoBitsIsRefused) {
