@@ -16,9 +16,9 @@ const OperatorTable& Operators() {
   return table;
 }
 
-IntegerOperator OperatorFor(const Core& c, uint8_t opcode) {
+IntegerOperator OperatorFor(FaultPlace place, uint8_t opcode) {
   IntegerOperator compute = Operators()[opcode];
-  if (!compute) NotSimulated(c, "bytecode " + Hex(opcode, 2) + " as an operator");
+  if (!compute) Fail(place, "not simulated: bytecode " + Hex(opcode, 2) + " as an operator");
   return compute;
 }
 
@@ -116,8 +116,7 @@ void StepVariable(Core& c, uint8_t op) {
   auto reg = [&c](uint32_t n) { return Register(c, n); };
   auto local = [&c](uint32_t n) { return LocalTarget(c, n); };
   if (op >= bc_register && op < bc_register + 3) return Access(c, Register(c, Pop(c)), op - bc_register);
-  if (op >= bc_register_field && op < bc_register_field + 3)
-    return Access(c, PopField(c, reg), op - bc_register_field);
+  if (op >= bc_register_field && op < bc_register_field + 3) return Access(c, PopField(c, reg), op - bc_register_field);
   if (op >= bc_local_far && op < bc_local_far + 3) return Access(c, LocalTarget(c, Fetch(c)), op - bc_local_far);
   if (op >= bc_local_indexed && op < bc_local_indexed + 3) {
     uint32_t n = Fetch(c);
@@ -310,8 +309,7 @@ uint32_t Descriptor(const Core& c, uint64_t obj, uint64_t var) {
 }
 
 void CompletePointer(Core& c, uint64_t method) {
-  if (method > kMaxPointedMethod)
-    Fail(c, "a method pointer to method " + std::to_string(method) + ", beyond the 63rd");
+  if (method > kMaxPointedMethod) Fail(c, "a method pointer to method " + std::to_string(method) + ", beyond the 63rd");
   Push(c, Pop(c) | static_cast<uint32_t>(method) << kPointerMethodShift);
 }
 

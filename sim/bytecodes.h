@@ -20,8 +20,8 @@ void Step(Core& c, uint8_t opcode);
 // Counts one more bytecode, the one at c.pc, and runs it.
 void StepOne(Core& c);
 
-inline bool BranchOnZero(uint8_t opcode) { return opcode == bc_jump_if_zero || opcode == bc_jump_back_if_zero; }
-inline bool IsBinaryOperator(uint8_t opcode) { return opcode >= bc_logical_and && opcode <= bc_greater_equal; }
+[[gnu::always_inline]] inline bool BranchOnZero(uint8_t opcode) { return opcode == bc_jump_if_zero || opcode == bc_jump_back_if_zero; }
+[[gnu::always_inline]] inline bool IsBinaryOperator(uint8_t opcode) { return opcode >= bc_logical_and && opcode <= bc_greater_equal; }
 
 // The bytecode at c.op_pc counts as the next step.
 [[gnu::always_inline]] inline void Begin(Core& c, uint32_t pc) {
@@ -39,7 +39,10 @@ inline bool IsBinaryOperator(uint8_t opcode) { return opcode >= bc_logical_and &
   return result;
 }
 
-IntegerOperator OperatorFor(const Core& c, uint8_t opcode);
+IntegerOperator OperatorFor(FaultPlace place, uint8_t opcode);
+[[gnu::always_inline]] inline IntegerOperator OperatorFor(const Core& c, uint8_t opcode) {
+  return OperatorFor(PlaceOf(c), opcode);
+}
 
 [[gnu::always_inline]] inline void Binary(Core& c, IntegerOperator compute) {
   uint32_t b = Pop(c);
@@ -58,15 +61,15 @@ struct Target {
   uint32_t hi, lo;
 };
 
-inline Target Hub(const Core& c, uint64_t address, uint8_t size) {
+[[gnu::always_inline]] inline Target Hub(const Core& c, uint64_t address, uint8_t size) {
   CheckRange(c, address, 1u << size);
   return {false, size, static_cast<uint32_t>(address), false, 0, 0};
 }
 
 // The local number wraps at 32 bits, as an index added to it does.
-inline Target LocalTarget(const Core& c, uint32_t number) { return Hub(c, LocalAddress(c, number), 2); }
+[[gnu::always_inline]] inline Target LocalTarget(const Core& c, uint32_t number) { return Hub(c, LocalAddress(c, number), 2); }
 
-inline uint32_t FieldMask(const Target& t) {
+[[gnu::always_inline]] inline uint32_t FieldMask(const Target& t) {
   return t.hi - t.lo == 31 ? kTrue : ((1u << (t.hi - t.lo + 1)) - 1) << t.lo;
 }
 

@@ -2,13 +2,12 @@
 
 namespace sim {
 
-void Fail(Core c, std::string message) { throw RunFault{std::move(message), c}; }
-void NotSimulated(Core c, const std::string& what) { Fail(c, "not simulated: " + what); }
-void OutsideHub(Core c, uint64_t address) {
-  Fail(c, "address " + Hex(static_cast<uint32_t>(address), 5) + " is outside hub memory");
+void Fail(FaultPlace place, std::string message) { throw RunFault{std::move(message), place}; }
+void OutsideHub(FaultPlace place, uint64_t address) {
+  Fail(place, "address " + Hex(static_cast<uint32_t>(address), 5) + " is outside hub memory");
 }
-void StackOverrun(Core c) { Fail(c, "the stack has run past the end of hub memory"); }
-void StackEmpty(Core c) { Fail(c, "the stack has no value to take"); }
+void StackOverrun(FaultPlace place) { Fail(place, "the stack has run past the end of hub memory"); }
+void StackEmpty(FaultPlace place) { Fail(place, "the stack has no value to take"); }
 
 std::string Hex(uint32_t value, int digits) {
   static const char kDigits[] = "0123456789ABCDEF";
@@ -34,45 +33,45 @@ const PortRegisters& Ports() {
   return ports;
 }
 
-void RecordPins(const Core& c) {
+void RecordPins(MachineStore& store, uint64_t steps) {
   const PortRegisters& ports = Ports();
-  const uint32_t* registers = c.store->registers;
+  const uint32_t* registers = store.registers;
   auto pair = [registers](int32_t low, int32_t high) {
     return registers[low] | static_cast<uint64_t>(registers[high]) << 32;
   };
-  RunOutcome& outcome = *c.store->outcome;
+  RunOutcome& outcome = *store.outcome;
   if (outcome.pins.size() == kMaxPinChanges) {
-    if (!outcome.pins_cut) outcome.pins_cut_step = c.steps;
+    if (!outcome.pins_cut) outcome.pins_cut_step = steps;
     outcome.pins_cut = true;
     return;
   }
-  outcome.pins.push_back({c.steps, pair(ports.outa, ports.outb), pair(ports.dira, ports.dirb)});
+  outcome.pins.push_back({steps, pair(ports.outa, ports.outb), pair(ports.dira, ports.dirb)});
 }
 
 }  // namespace
 
-uint32_t CheckedRegister(Core c, uint32_t number) {
-  if (number >= kRegisterCount) Fail(c, "register " + std::to_string(number) + " is outside the register file");
+uint32_t CheckedRegister(FaultPlace place, uint32_t number) {
+  if (number >= kRegisterCount) Fail(place, "register " + std::to_string(number) + " is outside the register file");
   return number;
 }
 
-uint32_t ReadRegister(Core c, uint32_t number) {
+uint32_t ReadRegister(const MachineStore& store, FaultPlace place, uint32_t number) {
   const PortRegisters& ports = Ports();
-  number = CheckedRegister(c, number);
-  if (Signed(number) == ports.ina) return static_cast<uint32_t>(c.store->settings.pins_in);
-  if (Signed(number) == ports.inb) return static_cast<uint32_t>(c.store->settings.pins_in >> 32);
-  return c.store->registers[number];
+  number = CheckedRegister(place, number);
+  if (Signed(number) == ports.ina) return static_cast<uint32_t>(store.settings.pins_in);
+  if (Signed(number) == ports.inb) return static_cast<uint32_t>(store.settings.pins_in >> 32);
+  return store.registers[number];
 }
 
-void WriteRegister(Core c, uint32_t number, uint32_t value) {
+void WriteRegister(MachineStore& store, FaultPlace place, uint32_t number, uint32_t value) {
   const PortRegisters& ports = Ports();
-  number = CheckedRegister(c, number);
+  number = CheckedRegister(place, number);
   const int32_t n = Signed(number);
   if (n == ports.ina || n == ports.inb) return;  // inputs come from the pins
-  uint32_t& cell = c.store->registers[number];
+  uint32_t& cell = store.registers[number];
   if (cell == value) return;
   cell = value;
-  if (n == ports.outa || n == ports.outb || n == ports.dira || n == ports.dirb) RecordPins(c);
+  if (n == ports.outa || n == ports.outb || n == ports.dira || n == ports.dirb) RecordPins(store, place.steps);
 }
 
 }  // namespace sim

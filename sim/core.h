@@ -58,17 +58,31 @@ struct Core {
   bool code_written;  // decoded code was written over: decode it again
 };
 
-// A run error, with the registers as they stood where it was raised.
-struct RunFault {
-  std::string message;
-  Core core;
+// What a run error's report needs of the core where it was raised. The
+// functions out of line take this or single fields, never the core itself.
+struct FaultPlace {
+  uint32_t op_pc, obj;
+  uint64_t steps;
+  size_t depth;
 };
 
-[[noreturn, gnu::cold, gnu::noinline]] void Fail(Core c, std::string message);
-[[noreturn, gnu::cold, gnu::noinline]] void NotSimulated(Core c, const std::string& what);
-[[noreturn, gnu::cold, gnu::noinline]] void OutsideHub(Core c, uint64_t address);
-[[noreturn, gnu::cold, gnu::noinline]] void StackOverrun(Core c);
-[[noreturn, gnu::cold, gnu::noinline]] void StackEmpty(Core c);
+[[gnu::always_inline]] inline FaultPlace PlaceOf(const Core& c) { return {c.op_pc, c.obj, c.steps, c.depth}; }
+
+struct RunFault {
+  std::string message;
+  FaultPlace place;
+};
+
+[[noreturn, gnu::cold, gnu::noinline]] void Fail(FaultPlace place, std::string message);
+[[noreturn, gnu::cold, gnu::noinline]] void OutsideHub(FaultPlace place, uint64_t address);
+[[noreturn, gnu::cold, gnu::noinline]] void StackOverrun(FaultPlace place);
+[[noreturn, gnu::cold, gnu::noinline]] void StackEmpty(FaultPlace place);
+
+[[noreturn, gnu::always_inline]] inline void Fail(const Core& c, std::string message) { Fail(PlaceOf(c), std::move(message)); }
+[[noreturn, gnu::always_inline]] inline void NotSimulated(const Core& c, const std::string& what) { Fail(c, "not simulated: " + what); }
+[[noreturn, gnu::always_inline]] inline void OutsideHub(const Core& c, uint64_t address) { OutsideHub(PlaceOf(c), address); }
+[[noreturn, gnu::always_inline]] inline void StackOverrun(const Core& c) { StackOverrun(PlaceOf(c)); }
+[[noreturn, gnu::always_inline]] inline void StackEmpty(const Core& c) { StackEmpty(PlaceOf(c)); }
 
 std::string Hex(uint32_t value, int digits);
 
@@ -80,16 +94,16 @@ template <class Work>
   work(copy);
   c = copy;
 }
-inline int32_t Signed(uint32_t v) { return static_cast<int32_t>(v); }
+[[gnu::always_inline]] inline int32_t Signed(uint32_t v) { return static_cast<int32_t>(v); }
 
 // ---- hub memory
 
-inline void CheckRange(const Core& c, uint64_t address, uint64_t bytes) {
+[[gnu::always_inline]] inline void CheckRange(const Core& c, uint64_t address, uint64_t bytes) {
   if (address + bytes > kHubSize) [[unlikely]]
     OutsideHub(c, address);
 }
 
-inline uint32_t LoadLong(const Core& c, uint64_t address) {
+[[gnu::always_inline]] inline uint32_t LoadLong(const Core& c, uint64_t address) {
   CheckRange(c, address, 4);
   uint32_t v;
   std::memcpy(&v, c.hub + address, 4);
@@ -97,7 +111,7 @@ inline uint32_t LoadLong(const Core& c, uint64_t address) {
 }
 
 // size 0 byte, 1 word, 2 long
-inline uint32_t Load(const Core& c, uint64_t address, uint8_t size) {
+[[gnu::always_inline]] inline uint32_t Load(const Core& c, uint64_t address, uint8_t size) {
   if (size == 2) return LoadLong(c, address);
   CheckRange(c, address, 1u << size);
   const uint8_t* p = c.hub + address;
@@ -105,13 +119,13 @@ inline uint32_t Load(const Core& c, uint64_t address, uint8_t size) {
 }
 
 // A write into bytes that decoded ops were read from makes them stale.
-inline void NoteCodeWrite(Core& c, uint64_t address, uint64_t bytes) {
+[[gnu::always_inline]] inline void NoteCodeWrite(Core& c, uint64_t address, uint64_t bytes) {
   if (!c.decoded_bytes) return;
   for (uint64_t a = address; a < address + bytes && a < c.floor; ++a)
     if (c.decoded_bytes[a]) c.code_written = true;
 }
 
-inline void Store(Core& c, uint64_t address, uint8_t size, uint32_t value) {
+[[gnu::always_inline]] inline void Store(Core& c, uint64_t address, uint8_t size, uint32_t value) {
   CheckRange(c, address, 1u << size);
   if (address < c.floor) [[unlikely]]
     NoteCodeWrite(c, address, 1u << size);
@@ -123,20 +137,20 @@ inline void Store(Core& c, uint64_t address, uint8_t size, uint32_t value) {
 
 // ---- the code and the stack
 
-inline uint8_t Fetch(Core& c) {
+[[gnu::always_inline]] inline uint8_t Fetch(Core& c) {
   if (c.pc >= kHubSize) [[unlikely]]
     OutsideHub(c, c.pc);
   return c.hub[c.pc++];
 }
 
-inline void Push(Core& c, uint32_t value) {
+[[gnu::always_inline]] inline void Push(Core& c, uint32_t value) {
   if (c.sp > kHubSize - 4) [[unlikely]]
     StackOverrun(c);
   std::memcpy(c.hub + c.sp, &value, 4);
   c.sp += 4;
 }
 
-inline uint32_t Pop(Core& c) {
+[[gnu::always_inline]] inline uint32_t Pop(Core& c) {
   if (c.sp < c.floor + 4) [[unlikely]]
     StackEmpty(c);
   c.sp -= 4;
@@ -146,7 +160,7 @@ inline uint32_t Pop(Core& c) {
 }
 
 // Long n below the top (0 the top); the loop blocks keep their values there.
-inline uint32_t Peek(const Core& c, uint32_t n) {
+[[gnu::always_inline]] inline uint32_t Peek(const Core& c, uint32_t n) {
   if (c.sp < c.floor + 4 * (n + 1)) [[unlikely]]
     StackEmpty(c);
   uint32_t value;
@@ -154,26 +168,26 @@ inline uint32_t Peek(const Core& c, uint32_t n) {
   return value;
 }
 
-inline void Poke(Core& c, uint32_t n, uint32_t value) {
+[[gnu::always_inline]] inline void Poke(Core& c, uint32_t n, uint32_t value) {
   Peek(c, n);
   std::memcpy(c.hub + c.sp - 4 * (n + 1), &value, 4);
 }
 
-inline void Drop(Core& c, uint32_t longs) {
+[[gnu::always_inline]] inline void Drop(Core& c, uint32_t longs) {
   if (c.sp < c.floor + 4ull * longs) [[unlikely]]
     StackEmpty(c);
   c.sp -= 4 * longs;
 }
 
 // Room on the stack, zeroed.
-inline void Reserve(Core& c, uint32_t bytes) {
+[[gnu::always_inline]] inline void Reserve(Core& c, uint32_t bytes) {
   if (c.sp > kHubSize - bytes) [[unlikely]]
     StackOverrun(c);
   std::memset(c.hub + c.sp, 0, bytes);
   c.sp += bytes;
 }
 
-inline uint32_t LocalAddress(const Core& c, uint64_t number) {
+[[gnu::always_inline]] inline uint32_t LocalAddress(const Core& c, uint64_t number) {
   uint64_t address = c.fp + 4 * number;
   CheckRange(c, address, 4);
   return static_cast<uint32_t>(address);
@@ -181,22 +195,27 @@ inline uint32_t LocalAddress(const Core& c, uint64_t number) {
 
 // ---- registers and pins
 
-// Out of line, they take the core by value (see OutOfLine).
-uint32_t CheckedRegister(Core c, uint32_t number);
-uint32_t ReadRegister(Core c, uint32_t number);
-void WriteRegister(Core c, uint32_t number, uint32_t value);
+uint32_t CheckedRegister(FaultPlace place, uint32_t number);
+uint32_t ReadRegister(const MachineStore& store, FaultPlace place, uint32_t number);
+void WriteRegister(MachineStore& store, FaultPlace place, uint32_t number, uint32_t value);
+
+[[gnu::always_inline]] inline uint32_t CheckedRegister(const Core& c, uint32_t number) { return CheckedRegister(PlaceOf(c), number); }
+[[gnu::always_inline]] inline uint32_t ReadRegister(const Core& c, uint32_t number) { return ReadRegister(*c.store, PlaceOf(c), number); }
+[[gnu::always_inline]] inline void WriteRegister(const Core& c, uint32_t number, uint32_t value) {
+  WriteRegister(*c.store, PlaceOf(c), number, value);
+}
 
 // ---- frames
 
-inline bool ResultUsed(uint8_t kind) {
+[[gnu::always_inline]] inline bool ResultUsed(uint8_t kind) {
   return kind == compiler::bc_frame_value || kind == compiler::bc_frame_trap_value;
 }
-inline bool Traps(uint8_t kind) {
+[[gnu::always_inline]] inline bool Traps(uint8_t kind) {
   return kind == compiler::bc_frame_trap_statement || kind == compiler::bc_frame_trap_value;
 }
 
 // RESULT starts at 0; the three bookkeeping longs below it are the host's.
-inline void OpenFrame(Core& c, uint8_t kind) {
+[[gnu::always_inline]] inline void OpenFrame(Core& c, uint8_t kind) {
   if (c.sp > kHubSize - kFrameStart) [[unlikely]]
     StackOverrun(c);
   Frame& frame = c.frames[c.depth++];
@@ -209,7 +228,7 @@ inline void OpenFrame(Core& c, uint8_t kind) {
 
 // Makes the call of method `method` of the object at obj with its variables
 // at var, from the call bytecode at c.op_pc; the method runs from c.pc.
-inline void Call(Core& c, uint64_t obj, uint64_t var, uint64_t method) {
+[[gnu::always_inline]] inline void Call(Core& c, uint64_t obj, uint64_t var, uint64_t method) {
   uint32_t entry = LoadLong(c, obj + 4 * method);
   if (c.depth == 0 || c.frames[c.depth - 1].active) [[unlikely]]
     Fail(c, "a call without a call frame");
@@ -236,7 +255,7 @@ inline void Call(Core& c, uint64_t obj, uint64_t var, uint64_t method) {
   c.pc = static_cast<uint32_t>(obj + (entry & 0xFFFFFF));
 }
 
-inline void EndRun(Core& c, RunEnd end, uint32_t value) {
+[[gnu::always_inline]] inline void EndRun(Core& c, RunEnd end, uint32_t value) {
   c.store->outcome->end = end;
   c.store->outcome->value = value;
   c.running = false;
@@ -244,7 +263,7 @@ inline void EndRun(Core& c, RunEnd end, uint32_t value) {
 
 // Ends the top frame; frames opened for calls not yet made end with the method
 // that opened them. The caller goes on at c.pc.
-inline void Leave(Core& c, uint32_t value) {
+[[gnu::always_inline]] inline void Leave(Core& c, uint32_t value) {
   const Frame& frame = c.frames[--c.depth];
   c.sp = frame.start;
   if (c.depth == 0) return EndRun(c, RunEnd::returned, value);
@@ -255,7 +274,7 @@ inline void Leave(Core& c, uint32_t value) {
   if (ResultUsed(frame.kind)) Push(c, value);
 }
 
-inline void Return(Core& c, uint32_t value) {
+[[gnu::always_inline]] inline void Return(Core& c, uint32_t value) {
   while (!c.frames[c.depth - 1].active) --c.depth;
   Leave(c, value);
 }

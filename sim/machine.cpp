@@ -49,10 +49,10 @@ void RunBytecodes(Core& c, BytecodeCounts* counts) {
 }
 
 // The failing bytecode, then each caller's call.
-std::vector<CodePlace> CallStack(const Core& c) {
-  std::vector<CodePlace> stack{{c.obj, c.op_pc - c.obj}};
-  for (size_t i = c.depth; i-- > 1;)
-    if (c.frames[i].active) stack.push_back({c.frames[i].obj, c.frames[i].call_pc - c.frames[i].obj});
+std::vector<CodePlace> CallStack(const FaultPlace& place, const Frame* frames) {
+  std::vector<CodePlace> stack{{place.obj, place.op_pc - place.obj}};
+  for (size_t i = place.depth; i-- > 1;)
+    if (frames[i].active) stack.push_back({frames[i].obj, frames[i].call_pc - frames[i].obj});
   return stack;
 }
 
@@ -79,8 +79,8 @@ RunOutcome Run(const CompilerData& data, const RunSettings& settings) {
   } catch (const RunFault& fault) {
     outcome.end = RunEnd::failed;
     outcome.message = fault.message;
-    outcome.call_stack = CallStack(fault.core);
-    c = fault.core;
+    outcome.call_stack = CallStack(fault.place, c.frames);
+    c.steps = fault.place.steps;
   }
   outcome.steps = c.steps;
   return outcome;
