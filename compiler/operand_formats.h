@@ -17,7 +17,9 @@ inline constexpr uint32_t kPackedMaxBytes = 3;
 inline constexpr uint32_t kPackedMask = 0x1FFFF;
 
 // The largest number that `bytes` bytes hold (the last byte holds the rest).
-constexpr int64_t PackedLimit(uint32_t bytes) { return bytes >= kPackedMaxBytes ? kPackedMask : (1 << (7 * bytes)) - 1; }
+constexpr int64_t PackedLimit(uint32_t bytes) {
+  return bytes >= kPackedMaxBytes ? kPackedMask : (1 << (7 * bytes)) - 1;
+}
 
 constexpr uint32_t PackedLength(uint32_t value) {
   uint32_t v = value & kPackedMask;
