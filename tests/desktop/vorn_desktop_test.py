@@ -28,7 +28,8 @@ class DesktopTest(unittest.TestCase):
     SERVER_ARGS = ()  # more of Xvfb's options for the tests of a class
 
     def setUp(self):
-        self.directory = tempfile.mkdtemp(prefix=f"vorn_{self._testMethodName}_")
+        # Named after class and test, as the C++ tests' folders are (tests/temp_dir.h).
+        self.directory = tempfile.mkdtemp(prefix=f"vorn-{type(self).__name__}.{self._testMethodName}-")
         self.desktop = Desktop(self.directory, server_args=self.SERVER_ARGS)
         self.desktop.__enter__()
         self.addCleanup(self._finish)

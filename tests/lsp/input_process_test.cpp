@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include "tests/lsp/server_process.h"
+#include "tests/temp_dir.h"
 
 namespace {
 
@@ -128,8 +129,8 @@ TEST(ServerInputTest, AFloodOfChangesIsJoinedAndBounded) {
 }
 
 TEST(ServerInputTest, DocumentsThatAreNoFilesAreKeptApartAndHaveNoDirectory) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "vorn-lsp-XXXXXX").string();
-  const std::string folder = mkdtemp(pattern.data());
+  test_temp::TempDir temp;
+  const std::string folder = temp.path().string();
   std::ofstream(folder + "/Kid.lumo") << "PUB go\n";
   ServerProcess server(VORN_LSP_PATH, {.directory = folder});
   Initialize(server);
@@ -144,7 +145,6 @@ TEST(ServerInputTest, DocumentsThatAreNoFilesAreKeptApartAndHaveNoDirectory) {
   EXPECT_TRUE(published["untitled:Untitled-2"].empty());
   ASSERT_EQ(published["untitled:Untitled-3"].size(), 1u);
   EXPECT_EQ(published["untitled:Untitled-3"][0]["message"], "Cannot find .lumo or .obj file for Kid");
-  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
