@@ -15,6 +15,8 @@ constexpr char kDatLimitMessage[] = "DAT files exceed 64k";
 constexpr char kReadFailureMessage[] = "Failure reading file ";
 constexpr char kRuntimeMemoryMessage[] = "Object exceeds runtime memory limit by ";
 constexpr char kChangedMessage[] = " changed during the compile";
+// An output folder is as open as the user's umask lets it be, as the sources' folders are.
+constexpr unsigned kOutputDirectoryMode = 0777;
 
 // A name slot of CompilerData, read no further than the slot (or limit) allows.
 std::string SlotText(const char* slot, size_t limit) { return std::string(slot, strnlen(slot, limit)); }
@@ -80,12 +82,26 @@ const std::string& CompileOrchestration::Directory(SearchFrom level) const {
   return directory;
 }
 
+void CompileOrchestration::SetOutputDirectory(const std::string& directory) {
+  output_directory_ = directory.empty() ? "" : WithDelimiter(directory);
+}
+
+std::string CompileOrchestration::OutputStem(const std::string& source) const {
+  return output_directory_.empty() ? source : output_directory_ + FilePart(source);
+}
+
 void CompileOrchestration::CompileTree(std::string root_file, SearchFrom start, bool dat_only,
                                        const std::vector<std::string>& further_outputs) {
   data_.DatOnly = dat_only ? 1 : 0;
   compile_root_file_ = root_file;
   nesting_depth_ = 0;
   guard_.Clear();
+  // What cannot be written is the source's error: that is what the user compiled.
+  try {
+    if (!output_directory_.empty()) MakeDirectories(output_directory_, kOutputDirectoryMode);
+  } catch (const FileError& error) {
+    PlatformError(root_file, error.Message());
+  }
   // The root's own outputs are checked before anything is written.
   guard_.AddSource(root_file);
   std::vector<std::string> outputs = OutputsOf(root_file);
@@ -121,14 +137,16 @@ std::string CompileOrchestration::CompileRecursively(const std::string& file_nam
   const std::vector<std::string> outputs = OutputsOf(buffer_.CurrentFileName());
   RefuseOverwritingSources(outputs);
   if (compiled_file_sink_) compiled_file_sink_->FileCompiled(buffer_.CurrentFileName(), data_);
-  SaveOutputs({{outputs[0], data_.DocBuffer, data_.DocLength}, {outputs[1], data_.Obj, data_.ObjLength}});
+  SaveOutputs(buffer_.CurrentFileName(),
+              {{outputs[0], data_.DocBuffer, data_.DocLength}, {outputs[1], data_.Obj, data_.ObjLength}});
   --nesting_depth_;
   return outputs[1];
 }
 
 // The documentation and object files written for a source, in the order they are written.
-std::vector<std::string> CompileOrchestration::OutputsOf(const std::string& source) {
-  return {ChangeExt(source, "TXT"), ChangeExt(source, "obj")};
+std::vector<std::string> CompileOrchestration::OutputsOf(const std::string& source) const {
+  std::string stem = OutputStem(source);
+  return {ChangeExt(stem, "TXT"), ChangeExt(stem, "obj")};
 }
 
 void CompileOrchestration::RefuseOverwritingSources(const std::vector<std::string>& outputs) {
@@ -261,7 +279,7 @@ void CompileOrchestration::CheckRuntimeMemory() {
     CompileError(kRuntimeMemoryMessage + std::to_string((total - kRuntimeMemory) / 4) + " longs");
 }
 
-void CompileOrchestration::SaveOutputs(const std::vector<FileToSave>& files) {
+void CompileOrchestration::SaveOutputs(const std::string& source, const std::vector<FileToSave>& files) {
   if (kept_) {
     for (const FileToSave& file : files) kept_->Keep(file.path, file.bytes, file.count);
     return;
@@ -269,7 +287,7 @@ void CompileOrchestration::SaveOutputs(const std::vector<FileToSave>& files) {
   try {
     guard_.SaveCompiled(files);
   } catch (const FileError& error) {
-    PlatformError(error.path, error.Message());
+    PlatformError(source, error.Message());
   }
 }
 

@@ -126,6 +126,12 @@ class CompileOrchestration {
   // the directory of the running executable, looked up when a search first needs it.
   void SetDirectories(const std::string& top_file_name, const std::string& current_file_name,
                       std::optional<std::string> library_directory = std::nullopt);
+  // From the next compile on, every output goes into directory (made when missing)
+  // instead of beside its source; "" puts them beside their sources again.
+  void SetOutputDirectory(const std::string& directory);
+  // The name whose extension, changed, names an output of source (.obj, .TXT,
+  // .lst, .BIN): source itself, or its file part in the output directory.
+  std::string OutputStem(const std::string& source) const;
   // Compiles root_file and all its sub-objects, searching them from start on.
   // No output overwrites a source of the compile; further_outputs, which the caller
   // writes afterwards, are checked with the root's own outputs before anything is
@@ -161,7 +167,7 @@ class CompileOrchestration {
   std::vector<SubObject> SavedSubObjects() const;
   std::optional<std::string> CompileSubObject(const std::string& file_name, SearchFrom search_mode,
                                               const SubObject& sub_object);
-  static std::vector<std::string> OutputsOf(const std::string& source);
+  std::vector<std::string> OutputsOf(const std::string& source) const;
   void RefuseOverwritingSources(const std::vector<std::string>& outputs);
   static bool SameNames(const std::vector<SubObject>& a, const std::vector<SubObject>& b);
   std::optional<std::string> FindIn(SearchFrom level, const std::string& name) const;
@@ -173,7 +179,7 @@ class CompileOrchestration {
   void LoadDatFiles(SearchFrom search_mode);
   void SetSourceFileName(const std::string& file_name);
   void CheckRuntimeMemory();
-  void SaveOutputs(const std::vector<FileToSave>& files);
+  void SaveOutputs(const std::string& source, const std::vector<FileToSave>& files);
 
   TextBuffer& buffer_;
   ProgressSink& progress_;
@@ -183,6 +189,7 @@ class CompileOrchestration {
   // the last stays empty until it is looked up.
   mutable std::array<std::string, 3> directories_;
   std::string compile_root_file_;
+  std::string output_directory_;  // with its delimiter; empty: beside the sources
   int nesting_depth_ = 0;
   // Every file the compile under way read, and what it wrote.
   OutputGuard guard_;

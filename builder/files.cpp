@@ -349,6 +349,15 @@ bool IsFile(const std::string& path) {
   return stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
+void MakeDirectories(const std::string& folder, unsigned mode) {
+  for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+    std::string part = folder.substr(0, slash);
+    if (!part.empty() && mkdir(part.c_str(), static_cast<mode_t>(mode)) != 0 && errno != EEXIST)
+      throw FileError{part, errno};
+    if (slash == std::string::npos) return;
+  }
+}
+
 std::optional<std::string> FindFile(const std::string& path) {
   if (IsFile(path)) return path;
   return FindCaseInsensitive(DirectoryOf(path), FilePart(path));

@@ -28,6 +28,10 @@ std::string WithDelimiter(std::string_view directory);
 // The directory of the running executable, with a trailing delimiter.
 std::string ExecutableDirectory();
 
+// Makes the folder and each missing folder on the way to it with mode (less the
+// umask); folders that exist are left as they are. Throws FileError.
+void MakeDirectories(const std::string& folder, unsigned mode);
+
 // True when path names an existing file that is not a directory.
 bool IsFile(const std::string& path);
 

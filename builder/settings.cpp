@@ -1,10 +1,8 @@
 #include "builder/settings.h"
 
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <charconv>
 #include <cstdlib>
 
@@ -20,7 +18,7 @@ constexpr char kSettingsFileName[] = "vorn.conf";
 constexpr uint64_t kMaxSettingsFileSize = 1 << 20;
 // Settings may name the user's files: the folder is the user's alone, as the
 // base directory specification asks.
-constexpr mode_t kSettingsFolderMode = 0700;
+constexpr unsigned kSettingsFolderMode = 0700;
 constexpr char kHeader[] = "# Vorn's settings, written by Vorn; one name=value a line.\n";
 
 std::string HomeDirectory() {
@@ -78,15 +76,6 @@ Values ReadValues(const std::string& path) {
     values.insert_or_assign(std::string(line.substr(0, equals)), Unescape(line.substr(equals + 1)));
   }
   return values;
-}
-
-// Each missing folder on the way is made; one that exists is left as it is.
-void MakeFolders(const std::string& folder) {
-  for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
-    std::string part = folder.substr(0, slash);
-    if (!part.empty() && mkdir(part.c_str(), kSettingsFolderMode) != 0 && errno != EEXIST) throw FileError{part, errno};
-    if (slash == std::string::npos) return;
-  }
 }
 
 std::string ListItemName(std::string_view name, size_t index) {
@@ -174,7 +163,7 @@ void Settings::Save() {
   }
   std::string text = kHeader;
   for (const auto& [name, value] : merged) text += name + "=" + Escape(value) + "\n";
-  MakeFolders(DirectoryOf(path_));
+  MakeDirectories(DirectoryOf(path_), kSettingsFolderMode);
   SaveFile(path_, reinterpret_cast<const uint8_t*>(text.data()), text.size());
   values_ = std::move(merged);
   changed_.clear();

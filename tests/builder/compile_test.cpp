@@ -240,12 +240,13 @@ TEST_F(Orchestration, UnreadableSourceEndsWithThePlatformMessage) {
   EXPECT_EQ(Message(), dir / "top/Missing.lumo" + ": " + std::strerror(ENOENT));
 }
 
-TEST_F(Orchestration, FailedWriteIsReportedWithTheTargetName) {
+// The error is the source's; the platform's message names the file not written.
+TEST_F(Orchestration, FailedWriteIsReportedAtTheSourceWithTheTargetName) {
   WriteSource(dir / "top/Top.lumo", "PUB main\n");
   fs::create_directory(dir / "top/Top.obj");
   EXPECT_FALSE(Compile(dir / "top/Top.lumo"));
   EXPECT_TRUE(reports.back().platform_error);
-  EXPECT_EQ(reports.back().path, dir / "top/Top.obj");
+  EXPECT_EQ(reports.back().path, dir / "top/Top.lumo");
   EXPECT_EQ(Message().rfind(dir / "top/Top.obj: ", 0), 0u);
   EXPECT_TRUE(Exists(dir / "top/Top.TXT"));
   EXPECT_TRUE(fs::is_directory(dir / "top/Top.obj"));
@@ -257,7 +258,6 @@ TEST_F(Orchestration, FailedDocumentationFileLeavesTheOldObjectFile) {
   WriteBytes(dir / "top/Top.obj", "old");
   fs::create_directory(dir / "top/Top.TXT");
   EXPECT_FALSE(Compile(dir / "top/Top.lumo"));
-  EXPECT_EQ(reports.back().path, dir / "top/Top.TXT");
   EXPECT_EQ(Message().rfind(dir / "top/Top.TXT: ", 0), 0u);
   EXPECT_EQ(ReadBytes(dir / "top/Top.obj"), "old");
   // No temporary is left beside them.
@@ -313,7 +313,7 @@ TEST_F(Orchestration, DiskFullWhileSavingKeepsTheOldObjectFile) {
   setrlimit(RLIMIT_FSIZE, &saved);
   EXPECT_FALSE(compiled);
   EXPECT_TRUE(reports.back().platform_error);
-  EXPECT_EQ(Message(), reports.back().path + ": " + std::strerror(EFBIG));
+  EXPECT_EQ(Message(), dir / "top/Top.TXT: " + std::strerror(EFBIG));
   EXPECT_EQ(ReadBytes(dir / "top/Top.obj"), old_obj);
 }
 

@@ -358,7 +358,7 @@ TEST(Vornc, AnOrdinaryUserMayNotReplaceAReadOnlyObjectFile) {
   fs::permissions(dir / "Top.obj", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   RunResult run = RunVornc({dir / "Top.lumo"}, &*user);
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(FirstLine(run.err), dir / "Top.obj" + ":1:1: error: " + dir / "Top.obj" + ": Permission denied");
+  EXPECT_EQ(FirstLine(run.err), dir / "Top.lumo" + ":1:1: error: " + dir / "Top.obj" + ": Permission denied");
   EXPECT_EQ(ReadBytes(dir / "Top.obj"), "old");
 }
 

@@ -117,7 +117,7 @@ TEST(OutputGuard, AFifoIsWrittenAsItStandsAndNeverReplaced) {
   // Nobody reads: an error at once, not a hang.
   run = RunVornc({"--run", "--vcd", dir / "pipe", dir / "S.lumo"});
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(FirstLine(run.err), dir / "pipe:1:1: error: " + dir / "pipe: " + std::strerror(ENXIO));
+  EXPECT_EQ(FirstLine(run.err), dir / "S.lumo:1:1: error: " + dir / "pipe: " + std::strerror(ENXIO));
   EXPECT_TRUE(IsFifo(dir / "pipe"));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.Dir()), fs::directory_iterator()), 5)
       << "S.lumo, S.obj, S.TXT, S.lst and the FIFO, no temporary";
@@ -141,7 +141,7 @@ TEST(OutputGuard, ADeviceIsWrittenAsItStandsAndNeverReplaced) {
 
   run = RunVornc({"--run", "--vcd", dir / "full", dir / "S.lumo"});
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(FirstLine(run.err), dir / "full:1:1: error: " + dir / "full: " + std::strerror(ENOSPC));
+  EXPECT_EQ(FirstLine(run.err), dir / "S.lumo:1:1: error: " + dir / "full: " + std::strerror(ENOSPC));
   EXPECT_TRUE(is_device("full"));
 }
 

@@ -80,12 +80,55 @@ TEST_F(VorncTree, ObjectOnlyChildIsLoadedUnchanged) {
   EXPECT_FALSE(Exists(dir / "Child.TXT"));
 }
 
-TEST_F(VorncTree, FailedWriteKeepsEarlierFilesAndReportsTheTarget) {
+// The error is the source's, as the user compiled that; the message names the file.
+TEST_F(VorncTree, FailedWriteKeepsEarlierFilesAndReportsAtTheSource) {
   fs::create_directory(dir / "Top.obj");
   RunResult run = Compile();
   ExpectOneErrorLine(run, "write");
-  EXPECT_EQ(FirstLine(run.err), dir / "Top.obj" + ":1:1: error: " + dir / "Top.obj" + ": Is a directory");
+  EXPECT_EQ(FirstLine(run.err), dir / "Top.lumo" + ":1:1: error: " + dir / "Top.obj" + ": Is a directory");
   EXPECT_TRUE(Exists(dir / "Child.obj"));
+}
+
+// A build from a checkout nobody may write: every output in the output folder,
+// the same bytes as beside the sources, and the tree left as it was.
+TEST_F(VorncTree, OutWritesEveryOutputThereAndLeavesAReadOnlyTreeAsItWas) {
+  std::optional<OrdinaryUser> user = FindOrdinaryUser();
+  if (!user) GTEST_SKIP() << "no ordinary user to run as";
+  TempDir build;
+  OpenTo(build.Dir());
+  std::string out = build.Dir() + "out/objects";  // made, with the folder on the way
+  for (const auto& entry : fs::recursive_directory_iterator(dir.path()))
+    if (entry.is_directory())
+      fs::permissions(entry.path(), fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+  RunResult unwritable = RunVornc({"-L", dir / "lib", dir / "Top.lumo"}, &*user);
+  EXPECT_EQ(unwritable.exit_code, 1);
+  EXPECT_EQ(FirstLine(unwritable.err), dir / "Child.lumo" + ":1:1: error: " + dir / "Child.TXT: Permission denied");
+  RunResult run = RunVornc({"--out", out, "--list", "--bin", "-L", dir / "lib", dir / "Top.lumo"}, &*user);
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  std::vector<std::string> written;
+  for (const auto& entry : fs::directory_iterator(out)) written.push_back(entry.path().filename().string());
+  std::sort(written.begin(), written.end());
+  EXPECT_EQ(written, (std::vector<std::string>{"Child.TXT", "Child.obj", "LibChild.TXT", "LibChild.obj", "Top.BIN",
+                                               "Top.TXT", "Top.lst", "Top.obj"}));
+  size_t tree_files = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(dir.path())) tree_files += entry.is_regular_file();
+  EXPECT_EQ(tree_files, 3u);  // the three sources
+  fs::permissions(dir.path(), fs::perms::owner_all);
+  fs::permissions(dir / "lib", fs::perms::owner_all);
+  ASSERT_EQ(Compile({"--bin"}).exit_code, 0);
+  for (const char* file : {"Top.obj", "Child.obj", "Top.BIN"})
+    EXPECT_EQ(ReadBytes(out + "/" + file), ReadBytes(dir / file)) << file;
+  EXPECT_EQ(ReadBytes(out + "/LibChild.obj"), ReadBytes(dir / "lib/LibChild.obj"));
+}
+
+TEST(Vornc, AnOutputFolderThatCannotBeMadeIsTheSourcesError) {
+  TempDir dir;
+  WriteSource(dir / "Top.lumo", "PUB main\n");
+  WriteBytes(dir / "file", "");
+  RunResult run = RunVornc({"--out", dir.Dir() + "file/out", dir / "Top.lumo"});
+  ExpectOneErrorLine(run, "out");
+  EXPECT_EQ(FirstLine(run.err), dir / "Top.lumo" + ":1:1: error: " + dir.Dir() + "file/out: Not a directory");
 }
 
 TEST(Vornc, ErrorLineCountsTabsAndUnderlinesTheExtent) {
@@ -126,6 +169,10 @@ TEST(Vornc, DatOnlyCompilesWithoutMethods) {
   RunResult full = RunVornc({dir / "Asm.lumo"});
   ExpectOneErrorLine(full, "full compile");
   EXPECT_NE(FirstLine(full.err).find(": error: No PUB routines found"), std::string::npos);
+  EXPECT_NE(
+      full.err.find("\nvornc: hint: an assembly-only file (DAT blocks, no PUB method) compiles with --dat-only\n"),
+      std::string::npos)
+      << full.err;
   RunResult run = RunVornc({"--dat-only", dir / "Asm.lumo"});
   ASSERT_EQ(run.exit_code, 0) << run.err;
   std::string obj = ReadBytes(dir / "Asm.obj");

@@ -44,6 +44,8 @@ constexpr char kUsage[] =
     "  --list      also write the top file's listing to FILE.lst\n"
     "  --bin       also write the download image to FILE.BIN (with --dat-only, the loader image)\n"
     "  -L DIR      library file directory (default: the directory of vornc)\n"
+    "  --out DIR   write every output (.obj, .TXT, .lst, .BIN, a relative --vcd) into DIR\n"
+    "              instead of beside its source; DIR is made when missing\n"
     "  --load      assembly-only compile, then load the program into the hardware's RAM (F11)\n"
     "  --hardware  report which hardware answers\n"
     "  --run       compile, then run the first PUB method in the simulator; prints\n"
@@ -82,6 +84,7 @@ struct Options {
   bool monitor_option = false;  // --device, --baud or --eol
   vornc::MonitorOptions monitor_settings;
   std::string usage_problem;                     // said instead of the whole usage
+  std::string out_directory;                     // --out: every output there, not beside its source
   std::optional<std::string> library_directory;  // -L; else the directory of vornc
   std::string file;
 };
@@ -159,6 +162,7 @@ Command ParseArguments(int argc, char** argv, Options& options) {
     else if (arg == "--vcd" && i + 1 < argc && argv[i + 1][0] != 0)
       options.vcd_file = argv[++i], options.run_option = true;
     else if (arg == "-L" && i + 1 < argc) options.library_directory = argv[++i];
+    else if (arg == "--out" && i + 1 < argc && argv[i + 1][0] != 0) options.out_directory = argv[++i];
     else if (arg == "--port" && i + 1 < argc && ParsePort(argv[++i], options.port)) port_given = true;
     else if (arg == "--monitor") options.monitor = true;
     else if (arg == "--list-ports") options.list_ports = true;
@@ -182,6 +186,9 @@ Command ParseArguments(int argc, char** argv, Options& options) {
     } else if (arg.empty() || arg[0] == '-' || !options.file.empty()) return Command::usage_error;
     else options.file = arg;
   }
+  // A relative trace goes with the other outputs.
+  if (!options.out_directory.empty() && !options.vcd_file.empty() && options.vcd_file[0] != '/')
+    options.vcd_file = builder::WithDelimiter(options.out_directory) + options.vcd_file;
   return ChosenCommand(options, port_given);
 }
 
@@ -223,12 +230,14 @@ void PrintUnderlinedLine(std::string_view text, const SourcePosition& position, 
 class StderrReporter : public builder::ErrorReporter {
  public:
   void ReportError(const builder::ErrorReport& report) override {
+    last = report;
     std::string_view text = report.source ? reinterpret_cast<const char*>(report.source) : "";
     SourcePosition position = Locate(text, report.error_start);
     std::fprintf(stderr, "%s:%u:%u: error: %s\n", report.path.c_str(), position.line, position.column,
                  report.message.c_str());
     if (report.source) PrintUnderlinedLine(text, position, report.error_start, report.error_finish);
   }
+  std::optional<builder::ErrorReport> last;
 };
 
 std::string ListingFile(const std::string& file) { return builder::ChangeExt(file, "lst"); }
@@ -243,6 +252,14 @@ void SaveImage(const std::string& file, const CompilerData& data, bool dat_only,
   auto image = std::make_unique<builder::ImageBuffer>();
   if (dat_only) builder::ComposeRAMLoader(*image, data, file, guard);
   else builder::ComposeRAMLumo(*image, data, file, guard);
+}
+
+// A file error of the command, as the compile reports its own: at the source whose
+// output could not be written, with the platform's message naming the file; a
+// refusal to overwrite a source is that source's.
+void ReportFileError(const std::string& source, const builder::FileError& error) {
+  bool refused_source = error.reason == builder::kIsSourceReason;
+  StderrReporter().ReportError({error.Message(), refused_source ? error.path : source, nullptr, 0, 0, true});
 }
 
 // What one compile of the command line works with; its guard then sees every
@@ -264,26 +281,35 @@ bool CompileFile(const Options& options, builder::SearchFrom start, bool dat_onl
   data.SkipListing = options.list ? 0 : 1;  // only --list writes it
   builder::CompileOrchestration& orchestration = session.orchestration;
   orchestration.SetDirectories(options.file, options.file, options.library_directory);
+  orchestration.SetOutputDirectory(options.out_directory);
+  std::string stem = orchestration.OutputStem(options.file);
   std::vector<std::string> further_outputs;
-  if (options.list) further_outputs.push_back(ListingFile(options.file));
-  if (options.bin) further_outputs.push_back(builder::BinFile(options.file));
+  if (options.list) further_outputs.push_back(ListingFile(stem));
+  if (options.bin) further_outputs.push_back(builder::BinFile(stem));
   orchestration.SetCompiledFileSink(sink);
   try {
     orchestration.CompileTree(options.file, start, dat_only, further_outputs);
-    if (options.list) SaveListing(options.file, data, orchestration.Outputs());
-    if (options.bin) SaveImage(options.file, data, dat_only, orchestration.Outputs());
+    if (options.list) SaveListing(stem, data, orchestration.Outputs());
+    if (options.bin) SaveImage(stem, data, dat_only, orchestration.Outputs());
   } catch (const builder::CommandAbort&) {
     return false;
   } catch (const builder::FileError& error) {
-    session.reporter.ReportError({error.Message(), error.path, nullptr, 0, 0, true});
+    ReportFileError(options.file, error);
     return false;
   }
   return true;
 }
 
+// The compiler's own message, which an assembly-only file without --dat-only meets.
+constexpr char kNoPubRoutinesMessage[] = "No PUB routines found";
+
 int Compile(const Options& options) {
   CompileSession session;
-  return CompileFile(options, builder::SearchFrom::top, options.dat_only, session) ? kExitSuccess : kExitError;
+  if (CompileFile(options, builder::SearchFrom::top, options.dat_only, session)) return kExitSuccess;
+  const std::optional<builder::ErrorReport>& error = session.reporter.last;
+  if (!options.dat_only && error && error->message == kNoPubRoutinesMessage && error->path == options.file)
+    std::fprintf(stderr, "vornc: hint: an assembly-only file (DAT blocks, no PUB method) compiles with --dat-only\n");
+  return kExitError;
 }
 
 // The IDE's dialogs, as lines on standard error; the progress window shows nothing here.
@@ -335,11 +361,6 @@ int Load(const Options& options, int* found_port = nullptr) {
   });
 }
 
-// A file error of the command, as the compile reports its own.
-void ReportFileError(const builder::FileError& error) {
-  StderrReporter().ReportError({error.Message(), error.path, nullptr, 0, 0, true});
-}
-
 // Compiles the top file and runs it; a run error reads like a compile error. The
 // trace's file is checked before the run, so that a long run is not lost to a refusal.
 int Run(const Options& options) {
@@ -351,7 +372,7 @@ int Run(const Options& options) {
   try {
     if (!options.vcd_file.empty()) guard.Check(options.vcd_file);
   } catch (const builder::FileError& error) {
-    ReportFileError(error);
+    ReportFileError(options.file, error);
     return kExitError;
   }
   sim::RunOutcome outcome = sim::Run(data, options.run_settings);
@@ -360,7 +381,7 @@ int Run(const Options& options) {
     try {
       guard.Save(options.vcd_file, reinterpret_cast<const uint8_t*>(vcd.data()), vcd.size());
     } catch (const builder::FileError& error) {
-      ReportFileError(error);
+      ReportFileError(options.file, error);
       return kExitError;
     }
     if (outcome.pins_cut)
