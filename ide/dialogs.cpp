@@ -52,6 +52,7 @@ std::string FormatThousands(int64_t value, int width) {
 void TInfoForm::FormActivate() {
   const CompilerData& data = *GetCompilerData();
   caption = builder::UpperCase(builder::BinFile(builder::FilePart(orchestration_.CompileRootFile())));
+  file_label = "Compiled: " + orchestration_.CompileRootFile();
   FillSizes(data);
   FillClock(data);
 }

@@ -31,6 +31,7 @@ class TInfoForm {
   void FormActivate();
 
   std::string caption;
+  std::string file_label;  // the file the compile started from
   std::string program_label;
   std::string variable_label;
   std::string stack_label;

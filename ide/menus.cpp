@@ -69,7 +69,7 @@ void TEditorForm::BuildMenus() {
       separator(),
       item("FileExitItem", "E&xit", {}, "Exit this application", &TEditorForm::FileExit),
   };
-  for (const char* disabled : {"FileSelectTopItem", "FileListToggleItem", "FileDocToggleItem"})
+  for (const char* disabled : {"FileListToggleItem", "FileDocToggleItem"})
     for (MenuItem& entry : file.items)
       if (entry.name == disabled) entry.enabled = false;
   Menu edit = NamedMenu("EditMenu", "&Edit");

@@ -244,7 +244,7 @@ void TEditorForm::RunSimulateTop() {
   if (outcome.end == sim::RunEnd::failed)
     if (std::optional<builder::ErrorReport> report = sim::RunErrorReport(map, data, outcome))
       where = builder::FilePart(report->path) + ":" + std::to_string(LineOf(report->source, report->error_start));
-  simulation_form.FormActivate(outcome, where);
+  simulation_form.FormActivate(outcome, orchestration.CompileRootFile(), where);
   platform.ShowModal(simulation_form);
 }
 

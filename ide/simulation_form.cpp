@@ -4,8 +4,10 @@
 
 namespace ide {
 
-void TSimulationForm::FormActivate(const sim::RunOutcome& outcome, const std::string& where) {
+void TSimulationForm::FormActivate(const sim::RunOutcome& outcome, const std::string& top_file,
+                                   const std::string& where) {
   caption = "Simulator";
+  file_label = "Top file: " + top_file;
   switch (outcome.end) {
     case sim::RunEnd::returned:
       outcome_label = "Result: " + std::to_string(static_cast<int32_t>(outcome.value));

@@ -22,10 +22,12 @@ struct PinWave {
 
 class TSimulationForm {
  public:
-  // where: the source place of a failed run, "" when not known.
-  void FormActivate(const sim::RunOutcome& outcome, const std::string& where);
+  // top_file: the file that was run; where: the source place of a failed run, ""
+  // when not known.
+  void FormActivate(const sim::RunOutcome& outcome, const std::string& top_file, const std::string& where);
 
   std::string caption;
+  std::string file_label;
   std::string outcome_label;
   std::string steps_label;
   uint64_t end_step = 0;

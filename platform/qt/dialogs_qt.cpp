@@ -87,6 +87,7 @@ InfoDialog::InfoDialog(ide::TInfoForm& form, QWidget* parent)
     : QDialog(parent),
       form_(form),
       map_image_(new QLabel(this)),
+      file_label_(new QLabel(this)),
       program_label_(new QLabel(this)),
       variable_label_(new QLabel(this)),
       stack_label_(new QLabel(this)),
@@ -114,6 +115,7 @@ InfoDialog::InfoDialog(ide::TInfoForm& form, QWidget* parent)
     if (entry.swatch.isValid()) grid->addWidget(Swatch(entry.swatch, this), row, 2);
     ++row;
   }
+  grid->addWidget(file_label_, row++, 0, 1, 3);
   grid->addWidget(OkButton(*this, "OK"), row, 0, 1, 3, Qt::AlignHCenter);
 }
 
@@ -129,7 +131,8 @@ void InfoDialog::Refresh() {
   painter.end();
   map_image_->setPixmap(map);
   const std::pair<QLabel*, const std::string*> values[] = {
-      {program_label_, &form_.program_label}, {variable_label_, &form_.variable_label},
+      {file_label_, &form_.file_label},       {program_label_, &form_.program_label},
+      {variable_label_, &form_.variable_label},
       {stack_label_, &form_.stack_label},     {clock_label_, &form_.clock_label},
       {freq_label_, &form_.freq_label},       {input_freq_label_, &form_.input_freq_label}};
   for (const auto& [label, value] : values) label->setText(Text(*value));
@@ -248,14 +251,16 @@ void ProgressWindow::Show(const ide::TProgressForm& form) {
 SimulationDialog::SimulationDialog(ide::TSimulationForm& form, QWidget* parent)
     : QDialog(parent),
       form_(form),
+      file_label_(new QLabel(this)),
       outcome_label_(new QLabel(this)),
       steps_label_(new QLabel(this)),
       waves_(new QLabel(this)) {
   QGridLayout* grid = FixedGrid(*this);
-  grid->addWidget(outcome_label_, 0, 0);
-  grid->addWidget(steps_label_, 1, 0);
-  grid->addWidget(waves_, 2, 0);
-  grid->addWidget(OkButton(*this, "OK"), 3, 0, Qt::AlignHCenter);
+  grid->addWidget(file_label_, 0, 0);
+  grid->addWidget(outcome_label_, 1, 0);
+  grid->addWidget(steps_label_, 2, 0);
+  grid->addWidget(waves_, 3, 0);
+  grid->addWidget(OkButton(*this, "OK"), 4, 0, Qt::AlignHCenter);
 }
 
 namespace {
@@ -302,6 +307,7 @@ QPixmap WavePicture(const ide::TSimulationForm& form, const QFont& font) {
 
 void SimulationDialog::Refresh() {
   setWindowTitle(Text(form_.caption));
+  file_label_->setText(Text(form_.file_label));
   outcome_label_->setText(Text(form_.outcome_label));
   steps_label_->setText(Text(form_.steps_label));
   waves_->setPixmap(WavePicture(form_, font()));

@@ -24,6 +24,7 @@ class InfoDialog : public QDialog {
  private:
   ide::TInfoForm& form_;
   QLabel* map_image_;
+  QLabel* file_label_;
   QLabel* program_label_;
   QLabel* variable_label_;
   QLabel* stack_label_;
@@ -69,6 +70,7 @@ class SimulationDialog : public QDialog {
 
  private:
   ide::TSimulationForm& form_;
+  QLabel* file_label_;
   QLabel* outcome_label_;
   QLabel* steps_label_;
   QLabel* waves_;

@@ -18,7 +18,10 @@ constexpr char kNoHardware[] = "No hardware found on COM1 through COM9.";
 // Records what the Run menu's windows were asked to show.
 class RunPlatform : public ScriptedPlatform {
  public:
-  void ShowModal(ide::TInfoForm& form) override { info_captions.push_back(form.caption); }
+  void ShowModal(ide::TInfoForm& form) override {
+    info_captions.push_back(form.caption);
+    info_files.push_back(form.file_label);
+  }
   void ShowModal(ide::TComForm&) override { ++com_dialogs; }
   void ShowModal(ide::TAboutForm& form) override { about = form; }
   void ShowModal(ide::TSimulationForm& form) override { simulations.push_back(form); }
@@ -28,6 +31,7 @@ class RunPlatform : public ScriptedPlatform {
   void ShowInformation(const std::string& text) override { information.push_back(text); }
 
   std::vector<std::string> info_captions;
+  std::vector<std::string> info_files;
   int com_dialogs = 0;
   ide::TAboutForm about;
   std::vector<ide::TSimulationForm> simulations;
@@ -121,6 +125,26 @@ TEST_F(RunMenu, SimulatorRunsTheTopFileAndShowsItsPins) {
   for (const ide::PinWave::Change& change : shown.pins[1].changes) levels += change.level;
   EXPECT_EQ(levels, "z0101");
   EXPECT_EQ(form.document.current_file_name, dir / "Other.lumo");
+}
+
+// Ctrl+T chooses the top file without a restart: the caption names it, and Shift+F10
+// runs it, whatever file is being edited, with the dialog naming the file it ran.
+TEST_F(RunMenu, SelectTopFileThenSimulateRunsTheChosenFile) {
+  std::string first = Source("First.lumo", "PUB main\n  RESULT := 1\n");
+  std::string chosen = Source("Chosen.lumo", "PUB main\n  RESULT := 2\n");
+  form.FormShow({first});
+  platform.chosen_files.push_back(chosen);
+  Key('T', ide::shift_ctrl);
+  ASSERT_EQ(platform.dialogs.size(), 1u);
+  EXPECT_EQ(platform.dialogs[0].title, "Select Top File");
+  EXPECT_EQ(platform.caption, "Vorn - <Chosen.lumo> First.lumo");
+  Key(F(10), ide::shift_shift);
+  ASSERT_EQ(platform.simulations.size(), 1u);
+  EXPECT_EQ(platform.simulations[0].outcome_label, "Result: 2");
+  EXPECT_EQ(platform.simulations[0].file_label, "Top file: " + chosen);
+  // Cancelling the dialog keeps the top file.
+  Key('T', ide::shift_ctrl);
+  EXPECT_EQ(platform.caption, "Vorn - <Chosen.lumo> First.lumo");
 }
 
 // A run error names the file and line of the bytecode that failed.
@@ -291,6 +315,7 @@ TEST_F(RunMenu, TopFileShortcutsActOnlyWithATopFile) {
   EXPECT_EQ(form.document.current_file_name, other);
   Key(F(9), ide::shift_ctrl);
   EXPECT_EQ(platform.info_captions, std::vector<std::string>{"MAIN.BIN"});
+  EXPECT_EQ(platform.info_files, std::vector<std::string>{"Compiled: " + top});
 }
 
 TEST_F(RunMenu, ViewModesCompileFirstAndDisableTheRunMenu) {
