@@ -10,6 +10,7 @@ void GapBuffer::Attach(uint8_t* storage, uint32_t capacity, uint32_t length, uin
   buffer_size_ = capacity;
   text_length_ = length;
   gap_start_ = gap_start;
+  Changed(0);
 }
 
 void GapBuffer::MoveGap(uint32_t p) {
@@ -23,6 +24,7 @@ bool GapBuffer::Insert(uint32_t p, uint8_t b) {
   MoveGap(p);
   buffer_[gap_start_++] = b;
   ++text_length_;
+  Changed(p);
   return true;
 }
 
@@ -32,6 +34,7 @@ bool GapBuffer::Insert(uint32_t p, std::string_view bytes) {
   std::memcpy(buffer_ + gap_start_, bytes.data(), bytes.size());
   gap_start_ += static_cast<uint32_t>(bytes.size());
   text_length_ += static_cast<uint32_t>(bytes.size());
+  Changed(p);
   return true;
 }
 
@@ -72,6 +75,20 @@ uint32_t GapBuffer::FindFrom(uint32_t p, uint8_t b) const {
 void GapBuffer::Delete(uint32_t start, uint32_t end) {
   MoveGap(start);
   text_length_ -= end - start;
+  Changed(start);
+}
+
+uint32_t GapBuffer::Count(uint32_t start, uint32_t end, uint8_t b) const {
+  uint32_t count = 0;
+  auto count_in = [&](const uint8_t* from, const uint8_t* to) {
+    while (const void* found = from < to ? std::memchr(from, b, to - from) : nullptr) {
+      ++count;
+      from = static_cast<const uint8_t*>(found) + 1;
+    }
+  };
+  if (start < gap_start_) count_in(buffer_ + start, buffer_ + std::min(end, gap_start_));
+  if (end > gap_start_) count_in(buffer_ + std::max(start, gap_start_) + GapSize(), buffer_ + end + GapSize());
+  return count;
 }
 
 }  // namespace ide
