@@ -6,8 +6,26 @@
 
 namespace ide {
 
-// The platform's own colours; each canvas maps them to its palette.
-enum class SystemColor { window, window_text, highlight, highlight_text, button_shadow, button_highlight };
+// The platform's own colours; each canvas maps them to its palette. The syntax
+// colours and the line numbers' are derived from it, readable on its window colour.
+enum class SystemColor {
+  window,
+  window_text,
+  highlight,
+  highlight_text,
+  button_shadow,
+  button_highlight,
+  syntax_block,
+  syntax_word,
+  syntax_instruction,
+  syntax_condition,
+  syntax_number,
+  syntax_string,
+  syntax_comment,
+  syntax_doc_comment,
+  line_number,
+  error_mark,
+};
 
 struct Rect {
   int left = 0;

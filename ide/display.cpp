@@ -4,6 +4,8 @@
 // so that only the rows coming into view are painted.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <optional>
 
 #include "ide/editor_form.h"
 
@@ -12,20 +14,32 @@ namespace {
 
 constexpr int kCaretVisibleBit = 4;
 constexpr int kCaretPhase = 4;
+// A cell's attribute: whether it is selected, and the class that colours its
+// character (a syntax class, or the gutter's line number).
 constexpr uint16_t kSelected = 1;
+constexpr int kClassShift = 1;
+constexpr uint16_t kClassMask = 0xF << kClassShift;
+constexpr uint16_t kGutter = kSyntaxClassCount << kClassShift;
+constexpr uint16_t kErrorMark = 1 << 5;  // underlined: Check as You Type's error
 // No character makes this cell: a stored row holding it is painted whatever it is to show.
 constexpr uint16_t kNoCell = 0xFFFF;
+constexpr int kMinGutterDigits = 4;
 
-struct AttributeColors {
-  SystemColor background;
-  SystemColor text;
+constexpr SystemColor kClassColors[] = {
+    SystemColor::window_text,        SystemColor::syntax_block,     SystemColor::syntax_word,
+    SystemColor::syntax_instruction, SystemColor::syntax_condition, SystemColor::syntax_number,
+    SystemColor::syntax_string,      SystemColor::syntax_comment,   SystemColor::syntax_doc_comment,
+    SystemColor::line_number,
 };
-constexpr AttributeColors kAttributeColors[] = {
-    {SystemColor::window, SystemColor::window_text},
-    {SystemColor::highlight, SystemColor::highlight_text},
-};
+static_assert(std::size(kClassColors) == kSyntaxClassCount + 1);
 
 uint16_t Cell(uint8_t c, uint16_t attribute) { return static_cast<uint16_t>(c | attribute << 8); }
+
+int Digits(uint32_t n) {
+  int digits = 1;
+  for (; n >= 10; n /= 10) ++digits;
+  return digits;
+}
 
 }  // namespace
 
@@ -52,15 +66,53 @@ void TEditorForm::ResizeDisplay() {
   view.char_height = std::max(x.height, 1);
   view.left_margin = std::min(view.char_width * 3 / 8, view.text_area.right - view.text_area.left);
   view.top_margin = std::min(view.char_height * 3 / 16, view.text_area.bottom - view.text_area.top);
-  view.visible_columns = (view.text_area.right - view.text_area.left - view.left_margin) / view.char_width;
+  LayOutRows();
+  ShowCursor();
+}
+
+// The columns and rows that fit the text area beside the gutter, each row's cells
+// blank; everything is painted next.
+void TEditorForm::LayOutRows() {
+  view.visible_columns = std::max(
+      (view.text_area.right - view.text_area.left - view.left_margin) / view.char_width - view.gutter_cells, 0);
   view.visible_rows = (view.text_area.bottom - view.text_area.top - view.top_margin) / view.char_height;
-  view.cells_per_row = (view.visible_columns & ~1) + 2;
+  view.cells_per_row = view.gutter_cells + (view.visible_columns & ~1) + 2;
   view.drawn_rows = view.visible_rows + 1;
   view.cells.assign(static_cast<size_t>(view.drawn_rows) * view.cells_per_row, 0);
   view.next_cells.assign(view.cells.size(), 0);
   view.visible_rows = std::max(view.visible_rows, 1);
   view.full_redraw = true;
-  ShowCursor();
+}
+
+// The gutter is as wide as the largest line number shown needs; returns whether
+// its width changed (the rows were then laid out anew).
+bool TEditorForm::FitGutter() {
+  int wanted = 0;
+  if (options.line_numbers)
+    wanted =
+        std::max(Digits(LineNumberOf(view.first_line) + static_cast<uint32_t>(view.visible_rows)), kMinGutterDigits) +
+        1;
+  if (wanted == view.gutter_cells) return false;
+  view.gutter_cells = wanted;
+  LayOutRows();
+  return true;
+}
+
+// What was computed from the text by position holds below its first change since.
+void TEditorForm::SyncTextCaches() {
+  uint32_t changed = document.text.TakeChangedFrom();
+  syntax_states_.TextChangedFrom(changed);
+  if (line_number_cache_.position > changed) line_number_cache_ = {};
+}
+
+uint32_t TEditorForm::LineNumberOf(uint32_t line_start) {
+  SyncTextCaches();
+  LineNumberCache& cache = line_number_cache_;
+  if (line_start >= cache.position) cache.number += document.text.Count(cache.position, line_start, kCr);
+  else if (line_start < cache.position / 2) cache.number = 1 + document.text.Count(0, line_start, kCr);
+  else cache.number -= document.text.Count(line_start, cache.position, kCr);
+  cache.position = line_start;
+  return cache.number;
 }
 
 void TEditorForm::Refresh(Redraw what) {
@@ -72,10 +124,14 @@ void TEditorForm::Refresh(Redraw what) {
 void TEditorForm::ShowCursor() {
   if (!view.display_enabled) return;
   ScrollToCursor();
+  if (FitGutter()) ScrollToCursor();
   if (view.painting_deferred) return;
   if (view.full_redraw) DrawFrame();
   PaintRows();
   ToggleCursor();
+  ShowCaretPosition();
+  ShowCheckMessage();
+  ShowScrollBars();
   view.caret_counter = kCaretPhase;
   view.caret_enabled = true;
   view.full_redraw = false;
@@ -120,9 +176,25 @@ void TEditorForm::PaintRows() {
     selection_start = std::min(view.cursor, view.mark);
     selection_end = std::max(view.cursor, view.mark);
   }
+  SyncTextCaches();
+  widest_row_ = 0;
+  std::optional<SyntaxScanner> scanner;
+  if (options.colouring) scanner.emplace(syntax_states_.At(document.text, view.first_line));
+  uint32_t line_number = view.gutter_cells > 0 ? LineNumberOf(view.first_line) : 0;
   uint32_t position = view.first_line;
-  for (int row = 0; row < view.drawn_rows; ++row)
-    MakeDisplayLine(NextRow(row), position, selection_start, selection_end);
+  const uint32_t length = document.text.Length();
+  bool past_end = false;
+  for (int row = 0; row < view.drawn_rows; ++row) {
+    // A row at the text's end is the empty last line after a line end (or of an
+    // empty text); the rows below it have no number.
+    uint32_t number = past_end ? 0 : line_number;
+    if (!past_end && position >= length) {
+      past_end = true;
+      if (row > 0 && document.text.At(length - 1) != kCr) number = 0;
+    }
+    MakeDisplayLine(NextRow(row), position, selection_start, selection_end, scanner ? &*scanner : nullptr, number);
+    if (line_number > 0) ++line_number;
+  }
   // A caret still on the screen would move with the pixels.
   if (!view.full_redraw && !view.caret_enabled) ScrollStoredRows(BestRowShift());
   canvas.SetFont(view.font_name, view.font_size, true);
@@ -131,10 +203,15 @@ void TEditorForm::PaintRows() {
     int cell = 0;
     while (cell < view.cells_per_row) {
       Run run = MakeTextRect(row, cell);
-      const AttributeColors& colors = kAttributeColors[run.attribute & kSelected];
-      canvas.SetBrushColor(colors.background);
-      canvas.SetTextColor(colors.text);
+      const bool selected = run.attribute & kSelected;
+      canvas.SetBrushColor(selected ? SystemColor::highlight : SystemColor::window);
+      canvas.SetTextColor(selected ? SystemColor::highlight_text
+                                   : kClassColors[(run.attribute & kClassMask) >> kClassShift]);
       canvas.TextRect(run.rect, run.origin.x, run.origin.y, run.text);
+      if (run.attribute & kErrorMark) {
+        const int y = run.rect.bottom - 1;
+        canvas.Line(SystemColor::error_mark, {run.rect.left, y}, {run.rect.right, y});
+      }
       if (run.rect.right >= view.text_area.right) break;
     }
   }
@@ -191,35 +268,59 @@ void TEditorForm::ScrollStoredRows(int shift) {
   view.cells.swap(moved);
 }
 
-void TEditorForm::MakeDisplayLine(uint16_t* row, uint32_t& position, uint32_t selection_start, uint32_t selection_end) {
+// The cells of the line at position, which moves on to the next line: the gutter's
+// number (line_number 0: none), then the characters from the horizontal scroll on.
+void TEditorForm::MakeDisplayLine(uint16_t* row, uint32_t& position, uint32_t selection_start, uint32_t selection_end,
+                                  SyntaxScanner* scanner, uint32_t line_number) {
   std::fill(row, row + view.cells_per_row, 0);
+  if (view.gutter_cells > 0) {
+    std::fill(row, row + view.gutter_cells, Cell(' ', kGutter));
+    for (int cell = view.gutter_cells - 2; line_number > 0 && cell >= 0; --cell, line_number /= 10)
+      row[cell] = Cell(static_cast<uint8_t>('0' + line_number % 10), kGutter);
+  }
   const uint32_t length = document.text.Length();
+  const int offset = view.gutter_cells - view.horizontal_scroll;
   int column = 0;
+  uint16_t last_attribute = 0;
   auto put = [&](uint8_t c, uint16_t attribute) {
-    int index = column - view.horizontal_scroll;
-    if (index >= 0 && index < view.cells_per_row) row[index] = Cell(c, attribute);
+    int index = column + offset;
+    if (index >= view.gutter_cells && index < view.cells_per_row) row[index] = Cell(c, attribute);
     ++column;
   };
+  const bool marking = CheckErrorShown();
   uint32_t p = position;
   while (p < length) {
     uint8_t c = document.text.At(p);
-    uint16_t attribute = p >= selection_start && p < selection_end ? kSelected : 0;
+    const bool selected = p >= selection_start && p < selection_end;
+    uint16_t attribute = selected ? kSelected : 0;
+    if (scanner) {
+      const uint16_t cls = static_cast<uint16_t>(static_cast<uint16_t>(scanner->At(document.text, p)) << kClassShift);
+      // A blank takes the colour before it, so that words of one class make one run.
+      if (!selected) attribute = c == ' ' || c == kTab ? last_attribute : cls;
+      last_attribute = attribute;
+    }
+    if (marking && p >= check_error_->start && p < check_error_->finish) attribute |= kErrorMark;
     ++p;
     if (c == kCr) {
-      std::fill(row + std::clamp(column - view.horizontal_scroll, 0, view.cells_per_row), row + view.cells_per_row,
-                Cell(0, attribute));
+      std::fill(row + std::clamp(column + offset, view.gutter_cells, view.cells_per_row), row + view.cells_per_row,
+                Cell(0, attribute & kSelected));
       break;
     }
     // A tab fills the cells up to the next tab stop with spaces.
     for (int stop = NextColumn(column, c); column < stop;) put(c == kTab ? ' ' : c, attribute);
-    // Past the last cell only the line's end matters.
-    if (column - view.horizontal_scroll >= view.cells_per_row) {
-      while (p < length && document.text.At(p) != kCr) ++p;
-      if (p < length) ++p;
+    // Past the last cell only the line's end matters, and what the rest leaves open.
+    if (column + offset >= view.cells_per_row) {
+      for (; p < length && document.text.At(p) != kCr; ++p, ++column)
+        if (scanner) scanner->At(document.text, p);
+      if (p < length) {
+        if (scanner) scanner->At(document.text, p);
+        ++p;
+      }
       break;
     }
   }
   position = p;
+  widest_row_ = std::max(widest_row_, column);
 }
 
 bool TEditorForm::DisplayLineChanged(int row) {
@@ -254,7 +355,8 @@ TEditorForm::Run TEditorForm::MakeTextRect(int row, int& start_cell) const {
 
 void TEditorForm::ToggleCursor() {
   const Rect& a = view.text_area;
-  int x = a.left + view.left_margin + view.cursor_column * view.char_width - (view.char_width + 8) / 16;
+  int x = a.left + view.left_margin + (view.gutter_cells + view.cursor_column) * view.char_width -
+          (view.char_width + 8) / 16;
   int y1 = std::min(a.top + view.top_margin + view.cursor_row * view.char_height, a.bottom);
   int y2 = std::min(y1 + view.char_height, a.bottom);
   int lines = view.char_width / 8 + 1;
@@ -270,6 +372,7 @@ void TEditorForm::HideCursor() {
 }
 
 void TEditorForm::CursorTimerTick() {
+  CheckTimerTick();
   if (!view.display_enabled || !view.caret_enabled) return;
   if (++view.caret_counter % kCaretPhase == 0) ToggleCursor();
 }
@@ -280,6 +383,7 @@ void TEditorForm::ShowHint(const std::string& hint) { platform.SetStatusText(hin
 
 void TEditorForm::ShowStatus(const std::string& message) {
   status_message = message;
+  shown_check_message_.clear();
   platform.SetStatusText(message);
 }
 

@@ -14,6 +14,7 @@
 
 #include "builder/compile.h"
 #include "builder/images.h"
+#include "builder/settings.h"
 #include "ide/canvas.h"
 #include "ide/dialogs.h"
 #include "ide/find_replace.h"
@@ -24,6 +25,7 @@
 #include "ide/printing.h"
 #include "ide/run_commands.h"
 #include "ide/simulation_form.h"
+#include "ide/syntax.h"
 #include "ide/undo.h"
 
 namespace ide {
@@ -42,6 +44,7 @@ inline constexpr int kDefaultPrintFontSize = 9;
 inline constexpr uint32_t kCursorTimerInterval = 125;
 inline constexpr uint32_t kSelectTimerInterval = 100;
 inline constexpr uint32_t kQuickClick = 500;
+inline constexpr size_t kRecentFileCount = 8;
 
 using ::kCr;
 inline constexpr uint8_t kLf = 10;
@@ -74,6 +77,7 @@ struct EditorView {
   int top_margin = 0;
   int visible_columns = 0;
   int visible_rows = 0;
+  int gutter_cells = 0;  // the line numbers' cells at the start of each row
 
   // Rows.
   int cells_per_row = 0;
@@ -103,6 +107,17 @@ struct EditorView {
   bool dragging = false;
   int horizontal_drag_step = 0;
   int vertical_drag_step = 0;
+};
+
+// The reading and typing aids beyond the text's own editor. Each is off unless the
+// user turns it on (the window starts them from the settings file), so that what
+// the keys and the screen do stays the text's.
+struct EditorOptions {
+  bool colouring = false;
+  bool line_numbers = false;
+  bool auto_indent = false;
+  bool check_as_you_type = false;
+  bool scroll_bars = false;
 };
 
 class TEditorForm : public builder::TextBuffer, public builder::ErrorReporter {
@@ -166,6 +181,8 @@ class TEditorForm : public builder::TextBuffer, public builder::ErrorReporter {
   void ToggleCursor();
   void CursorTimerTick();
   void SelectTimerTick();
+  // The number (from 1) of the line that starts at line_start.
+  uint32_t LineNumberOf(uint32_t line_start);
   void ShowHint(const std::string& hint);
   void ShowStatus(const std::string& message);
 
@@ -232,6 +249,25 @@ class TEditorForm : public builder::TextBuffer, public builder::ErrorReporter {
   void RunInterpreter();
   void RunMakeFont();
 
+  // The View menu, the options kept in the settings file, the recent files, Go to
+  // Line, the caret's place and the scroll bars.
+  void LoadSettings();
+  void ViewColouring();
+  void ViewLineNumbers();
+  void ViewCheckAsYouType();
+  void ViewScrollBars();
+  void EditAutoIndent();
+  void EditGoToLine();
+  void GoToLine(uint32_t line);
+  void OpenRecentFile(size_t index);
+  void RememberRecentFile(const std::string& name);
+  void ScrollBarMoved(bool vertical, int value);
+  void CheckTimerTick();
+  // Whether the last check's error is marked in the text as it stands, and where.
+  bool CheckErrorShown() const;
+  uint32_t CheckErrorStart() const { return check_error_ ? check_error_->start : 0; }
+  const std::vector<std::string>& RecentFiles() const { return recent_files_; }
+
   // Find and replace, and printing.
   bool Find();
   bool Replace();
@@ -247,6 +283,7 @@ class TEditorForm : public builder::TextBuffer, public builder::ErrorReporter {
 
   EditorDocument document;
   EditorView view;
+  EditorOptions options;
 
   // Where the file dialogs start, the hint and message of the status bar, and the
   // view modes (list, documentation) that show another text in place of the source.
@@ -316,7 +353,17 @@ class TEditorForm : public builder::TextBuffer, public builder::ErrorReporter {
   void ScrollToCursor();
   void DrawFrame();
   void PaintRows();
-  void MakeDisplayLine(uint16_t* row, uint32_t& position, uint32_t selection_start, uint32_t selection_end);
+  void LayOutRows();
+  bool FitGutter();
+  void SyncTextCaches();
+  void MakeDisplayLine(uint16_t* row, uint32_t& position, uint32_t selection_start, uint32_t selection_end,
+                       SyntaxScanner* scanner, uint32_t line_number);
+  struct LineNumberCache {
+    uint32_t position = 0;  // a line start
+    uint32_t number = 1;
+  };
+  LineNumberCache line_number_cache_;
+  SyntaxStates syntax_states_;
   bool DisplayLineChanged(int row);
   Run MakeTextRect(int row, int& start_cell) const;
   bool RowSurvivesShift(int row, int shift) const;
@@ -332,6 +379,35 @@ class TEditorForm : public builder::TextBuffer, public builder::ErrorReporter {
   bool StartWithTopFile(const std::string& name);
   std::vector<uint8_t> InsertLineFeeds();
   void ToggleView(const char* hint, const char* extension, uint8_t* buffer, uint32_t length, const char* checked_item);
+
+  void SaveSettings();
+  void ShowOptions();
+  void ToggleOption(const char* item_name);
+  void ShowCaretPosition();
+  void ShowScrollBars();
+  std::optional<builder::Settings> settings_;
+  std::vector<std::string> recent_files_;
+  std::string shown_caret_position_;
+  ScrollBars shown_scroll_bars_;
+  int widest_row_ = 0;  // the columns of the widest row last painted
+
+  // Check as You Type: the text's version last seen and for how many ticks it has
+  // stayed, the version last checked, and what the check found.
+  struct CheckError {
+    uint32_t start;
+    uint32_t finish;
+    std::string message;
+    uint64_t version;  // the text it lies in; once the text changes it is not shown
+  };
+  void CheckText();
+  void ClearCheckError();
+  void ShowCheckMessage();
+  uint64_t seen_version_ = 0;
+  uint32_t quiet_ticks_ = 0;
+  uint64_t checked_version_ = UINT64_MAX;
+  std::optional<CheckError> check_error_;
+  std::string check_status_;  // an error outside the file being edited
+  std::string shown_check_message_;
 
   std::vector<uint8_t> editor_area_;
   builder::TextAreas text_areas_;

@@ -42,6 +42,7 @@ void TEditorForm::FormShow(const std::vector<std::string>& arguments) {
   view.font_size = kDefaultFontSize;
   view.font_bold = false;
   platform.SetBounds(0, 0, platform.ScreenWidth() / 2, platform.ScreenHeight() * 15 / 16);
+  LoadSettings();
   ResizeDisplay();
   platform.AcceptDrops();
   bool one_argument = arguments.size() == 1;
@@ -57,6 +58,7 @@ bool TEditorForm::StartWithTopFile(const std::string& name) {
   document.top_file_name = name;
   try {
     LoadEditorFile(name);
+    RememberRecentFile(name);
     return true;
   } catch (const builder::FileError& error) {
     platform.ShowError(error.Message());
@@ -150,7 +152,9 @@ void TEditorForm::FileOpenItemClick() {
   CheckFileSave();
   std::optional<std::string> name =
       platform.OpenFileDialog({"Open File", kOpenFilter, kDefaultExtension, open_dialog_directory, "", true});
-  if (name) LoadEditorFile(*name);
+  if (!name) return;
+  LoadEditorFile(*name);
+  RememberRecentFile(document.current_file_name);
 }
 
 void TEditorForm::FileSave() {
@@ -170,6 +174,7 @@ void TEditorForm::FileSaveAs() {
   if (builder::IsFile(*name) && platform.Confirm("OK to overwrite " + *name) != Answer::yes) return;
   SaveEditorFile(*name);
   SetFilename(*name);
+  RememberRecentFile(document.current_file_name);
 }
 
 void TEditorForm::FileSelectTopItemClick() {
@@ -199,6 +204,7 @@ void TEditorForm::WMDropFiles(const std::vector<std::string>& files) {
     CancelExtFileMode();
     CheckFileSave();
     LoadEditorFile(files[0]);
+    RememberRecentFile(document.current_file_name);
   });
 }
 

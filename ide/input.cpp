@@ -60,7 +60,17 @@ void TEditorForm::FormKeyPress(uint8_t c) {
   if (!typed) return;
   document.history.BeginTyping(CaretState(), c);
   DeleteSelection();
+  // Auto Indent: a new line starts with the blanks that start the line it breaks,
+  // as far as they reach before the cursor.
+  std::string indent;
+  if (c == kCr && options.auto_indent)
+    for (uint32_t p = LineStartFrom(view.cursor); p < view.cursor; ++p) {
+      uint8_t blank = document.text.At(p);
+      if (blank != ' ' && blank != kTab) break;
+      indent += static_cast<char>(blank);
+    }
   EditInsert(c);
+  EditInsertString(indent);
   DecFlags();
   Refresh();
 }
@@ -200,7 +210,8 @@ void TEditorForm::GoDownTimes(uint32_t start, int rows) {
 }
 
 TEditorForm::MouseCell TEditorForm::MouseInColumns(int x) const {
-  const int left = view.text_area.left;
+  // The text's columns start after the gutter.
+  const int left = view.text_area.left + view.gutter_cells * view.char_width;
   const int end = left + view.left_margin + view.visible_columns * view.char_width;
   if (x < left) return {false, -((left - x) / view.char_width) - 1};
   if (x >= end) return {false, (x - end + 1) / view.char_width + 1};

@@ -67,8 +67,20 @@ void TEditorForm::BuildMenus() {
       // Printing comes with its own dialog.
       item("FilePrintItem", "&Print...", Ctrl('P'), "Print the current file", &TEditorForm::DoPrint),
       separator(),
-      item("FileExitItem", "E&xit", {}, "Exit this application", &TEditorForm::FileExit),
   };
+  // The recent files, shown once there are any.
+  for (size_t i = 0; i < kRecentFileCount; ++i) {
+    MenuItem recent =
+        item(("FileRecent" + std::to_string(i + 1) + "Item").c_str(), "", {}, "Open this file again", nullptr);
+    recent.on_click = [this, i] { RunCommand([this, i] { OpenRecentFile(i); }); };
+    recent.visible = false;
+    file.items.push_back(recent);
+  }
+  MenuItem recent_separator = separator();
+  recent_separator.name = "FileRecentSeparator";
+  recent_separator.visible = false;
+  file.items.push_back(recent_separator);
+  file.items.push_back(item("FileExitItem", "E&xit", {}, "Exit this application", &TEditorForm::FileExit));
   for (const char* disabled : {"FileListToggleItem", "FileDocToggleItem"})
     for (MenuItem& entry : file.items)
       if (entry.name == disabled) entry.enabled = false;
@@ -95,10 +107,26 @@ void TEditorForm::BuildMenus() {
            &TEditorForm::EditTextBigger),
       item("EditTextSmallerItem", "Text &Smaller", Ctrl(key_down), "Decrease the displayed text size",
            &TEditorForm::EditTextSmaller),
+      separator(),
+      item("EditGoToLineItem", "&Go to Line...", Ctrl('J'), "Move the cursor to a line by its number",
+           &TEditorForm::EditGoToLine),
+      item("EditAutoIndentItem", "Auto &Indent", {}, "Start a new line with the indentation of the line before",
+           &TEditorForm::EditAutoIndent),
   };
   for (MenuItem& entry : edit.items)
     if (entry.name.starts_with("EditUndo") || entry.name.starts_with("EditRedo")) entry.enabled = false;
   edit.items[2].visible = false;
+  Menu view_menu = NamedMenu("ViewMenu", "&View");
+  view_menu.items = {
+      item("ViewColouringItem", "Syntax &Colouring", {}, "Colour the text by the language's rules",
+           &TEditorForm::ViewColouring),
+      item("ViewLineNumbersItem", "&Line Numbers", {}, "Show the line numbers beside the text",
+           &TEditorForm::ViewLineNumbers),
+      item("ViewCheckAsYouTypeItem", "Check as You &Type", {}, "Compile in the background and mark the first error",
+           &TEditorForm::ViewCheckAsYouType),
+      item("ViewScrollBarsItem", "&Scroll Bars", {}, "Show where the view is in the text, and move it",
+           &TEditorForm::ViewScrollBars),
+  };
   Menu run = NamedMenu("RunMenu", "&Run");
   run.on_click = [this] { RunMenuClick(); };
   run.items = {
@@ -143,7 +171,7 @@ void TEditorForm::BuildMenus() {
   }
   Menu help = NamedMenu("HelpMenu", "&Help");
   help.items = {item("HelpInfoItem", "&Info...", Ctrl('I'), "", &TEditorForm::HelpAbout)};
-  main_menu.menus = {file, edit, run, help};
+  main_menu.menus = {file, edit, view_menu, run, help};
   undo_item_ = main_menu.FindItem("EditUndoItem");
   redo_item_ = main_menu.FindItem("EditRedoItem");
   redo_alt_item_ = main_menu.FindItem("EditRedoAltItem");

@@ -32,6 +32,19 @@ enum class Timer { cursor, select };
 
 enum class Pointer { arrow, beam };
 
+// What the scroll bars show: a range from 0 to maximum, of which page is in view
+// from value on. Vertically in characters of the text, horizontally in columns.
+struct ScrollBars {
+  bool visible = false;
+  uint32_t vertical_maximum = 0;
+  uint32_t vertical_page = 0;
+  uint32_t vertical_value = 0;
+  int horizontal_maximum = 0;
+  int horizontal_page = 0;
+  int horizontal_value = 0;
+  bool operator==(const ScrollBars&) const = default;
+};
+
 struct FileDialogRequest {
   std::string title;
   std::string filter;  // "Caption (*.ext)|*.ext|..." pairs
@@ -56,6 +69,17 @@ class Platform {
   virtual uint32_t TickCount() = 0;
   virtual void SetCaption(const std::string& caption) = 0;
   virtual void SetStatusText(const std::string& text) = 0;
+  // The caret's line and column, beside the status text; by default shown nowhere.
+  virtual void SetCaretPosition(const std::string&) {}
+  virtual void SetScrollBars(const ScrollBars&) {}
+  // A number from minimum to maximum, starting at value; no value when cancelled.
+  virtual std::optional<int> AskNumber(const std::string& /*title*/, const std::string& /*label*/, int /*value*/,
+                                       int /*minimum*/, int /*maximum*/) {
+    return std::nullopt;
+  }
+  // The settings file of the options the text does not define; by default none,
+  // and the options stay off.
+  virtual std::optional<std::string> SettingsPath() { return std::nullopt; }
   virtual void SetPointer(Pointer pointer) = 0;
   virtual void SetBounds(int left, int top, int width, int height) = 0;
   virtual int ScreenWidth() = 0;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "builder/settings.h"
 #include "platform/qt/main_window.h"
 
 int main(int argc, char** argv) {
@@ -12,7 +13,7 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   QApplication::setApplicationName(ide::kApplicationTitle);
   std::vector<std::string> arguments(argv + 1, argv + argc);
-  vorn_qt::MainWindow window;
+  vorn_qt::MainWindow window(builder::SettingsFilePath());
   window.show();
   window.Start(arguments);
   return QApplication::exec();

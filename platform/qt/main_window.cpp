@@ -5,11 +5,15 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QInputDialog>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QWindow>
 #include <array>
@@ -155,10 +159,35 @@ void EditorWidget::wheelEvent(QWheelEvent* event) {
 
 bool EditorWidget::focusNextPrevChild(bool) { return false; }
 
-MainWindow::MainWindow() : editor_(new EditorWidget(*this)) {
-  setCentralWidget(editor_);
+MainWindow::MainWindow(std::optional<std::string> settings_path)
+    : settings_path_(std::move(settings_path)),
+      editor_(new EditorWidget(*this)),
+      vertical_bar_(new QScrollBar(Qt::Vertical)),
+      horizontal_bar_(new QScrollBar(Qt::Horizontal)),
+      caret_position_(new QLabel) {
+  // The editor with its scroll bars, hidden until the editor shows them.
+  QWidget* centre = new QWidget(this);
+  QGridLayout* grid = new QGridLayout(centre);
+  grid->setContentsMargins(0, 0, 0, 0);
+  grid->setSpacing(0);
+  grid->addWidget(editor_, 0, 0);
+  grid->addWidget(vertical_bar_, 0, 1);
+  grid->addWidget(horizontal_bar_, 1, 0);
+  vertical_bar_->hide();
+  horizontal_bar_->hide();
+  for (QScrollBar* bar : {vertical_bar_, horizontal_bar_}) {
+    bar->setFocusPolicy(Qt::NoFocus);
+    const bool vertical = bar == vertical_bar_;
+    // Only what the user does to the bar moves the view; the editor sets it silently.
+    connect(bar, &QScrollBar::actionTriggered, this, [this, bar, vertical] {
+      form_->ScrollBarMoved(vertical, bar->sliderPosition());
+      editor_->Canvas().Show();
+    });
+  }
+  setCentralWidget(centre);
   statusBar()->setFixedHeight(ide::kStatusBarHeight);
   statusBar()->setSizeGripEnabled(false);
+  statusBar()->addPermanentWidget(caret_position_);
   cursor_timer_.setInterval(static_cast<int>(ide::kCursorTimerInterval));
   select_timer_.setInterval(static_cast<int>(ide::kSelectTimerInterval));
   connect(&cursor_timer_, &QTimer::timeout, this, [this] { form_->CursorTimerTick(); });
@@ -278,6 +307,30 @@ void MainWindow::SetCaption(const std::string& caption) { setWindowTitle(QString
 void MainWindow::SetStatusText(const std::string& text) {
   if (text.empty()) statusBar()->clearMessage();
   else statusBar()->showMessage(QString::fromLocal8Bit(text.c_str()));
+}
+
+void MainWindow::SetCaretPosition(const std::string& text) { caret_position_->setText(Ui(text)); }
+
+void MainWindow::SetScrollBars(const ide::ScrollBars& bars) {
+  // The text's characters (at most kEditorBufferSize) fit the bar's int.
+  const QSignalBlocker block_vertical(vertical_bar_), block_horizontal(horizontal_bar_);
+  vertical_bar_->setRange(
+      0, static_cast<int>(bars.vertical_maximum - std::min(bars.vertical_page, bars.vertical_maximum)));
+  vertical_bar_->setPageStep(static_cast<int>(std::max<uint32_t>(bars.vertical_page, 1)));
+  vertical_bar_->setValue(static_cast<int>(bars.vertical_value));
+  horizontal_bar_->setRange(0, std::max(bars.horizontal_maximum - bars.horizontal_page, 0));
+  horizontal_bar_->setPageStep(std::max(bars.horizontal_page, 1));
+  horizontal_bar_->setValue(bars.horizontal_value);
+  vertical_bar_->setVisible(bars.visible);
+  horizontal_bar_->setVisible(bars.visible);
+}
+
+std::optional<int> MainWindow::AskNumber(const std::string& title, const std::string& label, int value, int minimum,
+                                         int maximum) {
+  bool ok = false;
+  int number = QInputDialog::getInt(this, Ui(title), Ui(label), value, minimum, maximum, 1, &ok);
+  if (!ok) return std::nullopt;
+  return number;
 }
 
 void MainWindow::SetPointer(ide::Pointer pointer) {

@@ -16,6 +16,8 @@
 #include "platform/qt/qt_canvas.h"
 
 class QAction;
+class QLabel;
+class QScrollBar;
 
 namespace vorn_qt {
 
@@ -54,7 +56,8 @@ class EditorWidget : public QWidget {
 
 class MainWindow : public QMainWindow, public ide::Platform {
  public:
-  MainWindow();
+  // settings_path: the settings file of the editor's options; none keeps them off.
+  explicit MainWindow(std::optional<std::string> settings_path = std::nullopt);
   ~MainWindow() override;
 
   ide::TEditorForm& Form() { return *form_; }
@@ -72,6 +75,11 @@ class MainWindow : public QMainWindow, public ide::Platform {
   uint32_t TickCount() override;
   void SetCaption(const std::string& caption) override;
   void SetStatusText(const std::string& text) override;
+  void SetCaretPosition(const std::string& text) override;
+  void SetScrollBars(const ide::ScrollBars& bars) override;
+  std::optional<int> AskNumber(const std::string& title, const std::string& label, int value, int minimum,
+                               int maximum) override;
+  std::optional<std::string> SettingsPath() override { return settings_path_; }
   void SetPointer(ide::Pointer pointer) override;
   void SetBounds(int left, int top, int width, int height) override;
   int ScreenWidth() override;
@@ -104,7 +112,11 @@ class MainWindow : public QMainWindow, public ide::Platform {
   std::optional<std::string> RunFileDialog(const ide::FileDialogRequest& request, bool save);
   std::optional<std::string> ChoosePdfFile();
 
+  std::optional<std::string> settings_path_;
   EditorWidget* editor_;
+  QScrollBar* vertical_bar_;
+  QScrollBar* horizontal_bar_;
+  QLabel* caret_position_;
   QTimer cursor_timer_;
   QTimer select_timer_;
   QElapsedTimer ticks_;

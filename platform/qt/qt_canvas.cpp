@@ -5,11 +5,72 @@
 #include <QGlyphRun>
 #include <QPainter>
 #include <QPalette>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 namespace vorn_qt {
 namespace {
+
+// WCAG's relative luminance and contrast ratio.
+double Luminance(const QColor& c) {
+  auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+  return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double Contrast(const QColor& a, const QColor& b) {
+  double la = Luminance(a), lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A colour of the hue and saturation, darkened on a light window and lightened on a
+// dark one until it reads against the window colour with at least the contrast.
+QColor Readable(int hue, int saturation, const QColor& window, double contrast) {
+  const bool dark_window = window.lightnessF() < 0.5;
+  int lightness = dark_window ? 150 : 110;
+  QColor colour = QColor::fromHsl(hue, saturation, lightness);
+  while (Contrast(colour, window) < contrast && lightness > 0 && lightness < 255) {
+    lightness += dark_window ? 5 : -5;
+    colour = QColor::fromHsl(hue, saturation, std::clamp(lightness, 0, 255));
+  }
+  return colour;
+}
+
+struct DerivedColour {
+  ide::SystemColor color;
+  int hue;
+  int saturation;
+  double contrast;
+};
+constexpr DerivedColour kDerivedColours[] = {
+    {ide::SystemColor::syntax_block, 280, 170, 4.5},
+    {ide::SystemColor::syntax_word, 220, 200, 4.5},
+    {ide::SystemColor::syntax_instruction, 190, 200, 4.5},
+    {ide::SystemColor::syntax_condition, 30, 220, 4.5},
+    {ide::SystemColor::syntax_number, 350, 180, 4.5},
+    {ide::SystemColor::syntax_string, 120, 180, 4.5},
+    {ide::SystemColor::syntax_comment, 0, 0, 4.5},
+    {ide::SystemColor::syntax_doc_comment, 160, 90, 4.5},
+    {ide::SystemColor::line_number, 0, 0, 3.0},
+    {ide::SystemColor::error_mark, 0, 230, 3.0},
+};
+
+// The derived colours of the palette, made again when its window colour changes.
+QColor DerivedColor(ide::SystemColor color, const QColor& window) {
+  static QRgb made_for = 0;
+  static std::array<QColor, std::size(kDerivedColours)> made;
+  static bool made_once = false;
+  if (!made_once || made_for != window.rgba()) {
+    for (size_t i = 0; i < std::size(kDerivedColours); ++i)
+      made[i] = Readable(kDerivedColours[i].hue, kDerivedColours[i].saturation, window, kDerivedColours[i].contrast);
+    made_for = window.rgba();
+    made_once = true;
+  }
+  for (size_t i = 0; i < std::size(kDerivedColours); ++i)
+    if (kDerivedColours[i].color == color) return made[i];
+  return Qt::black;
+}
 
 QColor Color(ide::SystemColor color) {
   const QPalette palette = QApplication::palette();
@@ -26,6 +87,8 @@ QColor Color(ide::SystemColor color) {
       return palette.color(QPalette::Dark);
     case ide::SystemColor::button_highlight:
       return palette.color(QPalette::Light);
+    default:
+      return DerivedColor(color, palette.color(QPalette::Base));
   }
   return Qt::black;
 }

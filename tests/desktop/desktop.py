@@ -140,6 +140,20 @@ class Desktop:
         self.env = {k: v for k, v in os.environ.items() if not k.startswith(("QT_", "XAUTHORITY", "WAYLAND"))}
         self.env["DISPLAY"] = ":" + number.decode().strip()
         self.env["QT_QPA_PLATFORM"] = "xcb"
+        # The editor's options of a session of its own, all off unless a test turns them on.
+        self.env["XDG_CONFIG_HOME"] = os.path.join(self.directory, "config")
+        self.set_options()
+
+    def set_options(self, **options):
+        """The editor's settings file for the next vorn started: each option named
+        (colouring, line_numbers, check_as_you_type, scroll_bars, auto_indent) True or False;
+        the others off."""
+        names = ("colouring", "line_numbers", "check_as_you_type", "scroll_bars", "auto_indent")
+        config = os.path.join(self.env["XDG_CONFIG_HOME"], "vorn")
+        os.makedirs(config, exist_ok=True)
+        with open(os.path.join(config, "vorn.conf"), "w") as settings:
+            for name in names:
+                settings.write(f"editor.{name}={'true' if options.get(name) else 'false'}\n")
 
     def _start_window_manager(self):
         self.spawn(["openbox", "--sm-disable"], "openbox")

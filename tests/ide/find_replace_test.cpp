@@ -218,7 +218,8 @@ TEST_F(FindReplaceTest, EditMenuItems) {
   for (const ide::MenuItem& entry : form.main_menu.FindMenu("EditMenu")->items) order.push_back(entry.name);
   EXPECT_EQ(order, (std::vector<std::string>{"EditUndoItem", "EditRedoItem", "EditRedoAltItem", "", "EditCutItem",
                                              "EditCopyItem", "EditPasteItem", "", "EditFindReplaceItem", "EditFindItem",
-                                             "EditReplaceItem", "", "EditTextBiggerItem", "EditTextSmallerItem"}));
+                                             "EditReplaceItem", "", "EditTextBiggerItem", "EditTextSmallerItem", "",
+                                             "EditGoToLineItem", "EditAutoIndentItem"}));
 }
 
 }  // namespace

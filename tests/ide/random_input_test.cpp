@@ -17,11 +17,28 @@ constexpr int kKeys[] = {key_left,  key_right, key_up,   key_down,   key_home, k
 class RandomInput : public EditorTest {
  protected:
   std::string RandomText() {
-    static const char kAlphabet[] = "ab_ Z9\t\n\n\xe9\x7f";
     std::string text(Below(300), ' ');
-    for (char& c : text) c = kAlphabet[Below(sizeof kAlphabet - 1)];
+    for (char& c : text) c = alphabet[Below(static_cast<int>(alphabet.size()))];
     return text;
   }
+  void RunTexts() {
+    CompilerData& data = *GetCompilerData();
+    data.ListLength = 0;
+    for (int t = 0; t < kTexts; ++t) {
+      SetText(RandomText(), 0);
+      form.view.cursor = static_cast<uint32_t>(Below(static_cast<int>(form.document.text.Length()) + 1));
+      platform.clipboard = RandomText();
+      Resize();
+      for (int e = 0; e < kEventsPerText; ++e) {
+        RandomEvent();
+        ASSERT_NO_FATAL_FAILURE(ExpectInvariants()) << "text " << t << " event " << e << " kind " << last_event;
+      }
+      form.CancelExtFileMode();
+      form.FormMouseUp(MouseButton::left);
+    }
+  }
+
+  std::string alphabet = "ab_ Z9\t\n\n\xe9\x7f";
   int Below(int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); }
   int Coordinate(int size) { return Below(size + 200) - 100; }
 
@@ -107,21 +124,14 @@ class RandomInput : public EditorTest {
   int last_event = 0;
 };
 
-TEST_F(RandomInput, KeepsEveryInvariant) {
-  CompilerData& data = *GetCompilerData();
-  data.ListLength = 0;
-  for (int t = 0; t < kTexts; ++t) {
-    SetText(RandomText(), 0);
-    form.view.cursor = static_cast<uint32_t>(Below(static_cast<int>(form.document.text.Length()) + 1));
-    platform.clipboard = RandomText();
-    Resize();
-    for (int e = 0; e < kEventsPerText; ++e) {
-      RandomEvent();
-      ASSERT_NO_FATAL_FAILURE(ExpectInvariants()) << "text " << t << " event " << e << " kind " << last_event;
-    }
-    form.CancelExtFileMode();
-    form.FormMouseUp(MouseButton::left);
-  }
+TEST_F(RandomInput, KeepsEveryInvariant) { RunTexts(); }
+
+// With colouring, line numbers and Auto Indent the rows moved and repainted still
+// show what a full repaint does, comments and strings opening and closing as text is typed.
+TEST_F(RandomInput, KeepsEveryInvariantWithTheReadingAids) {
+  form.options.colouring = form.options.line_numbers = form.options.auto_indent = true;
+  alphabet += "{}'\"$%1 PUB mov if_c";
+  RunTexts();
 }
 
 }  // namespace

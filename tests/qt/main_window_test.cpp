@@ -65,7 +65,7 @@ TEST_F(WindowTest, StartsWithTheFileAsTopFileAndTheMenus) {
   EXPECT_EQ(window.windowTitle().toStdString(), "Vorn - <Hello.lumo> Hello.lumo");
   QStringList menus;
   for (QAction* action : window.menuBar()->actions()) menus << action->text();
-  EXPECT_EQ(menus, QStringList({"&File", "&Edit", "&Run", "&Help"}));
+  EXPECT_EQ(menus, QStringList({"&File", "&Edit", "&View", "&Run", "&Help"}));
   EXPECT_EQ(window.Form().document.text.Length(), 9u);
 }
 
