@@ -181,27 +181,36 @@ class ScriptedPlatform : public ide::Platform {
 inline int ClientWidth(int columns) { return columns * kCharWidth + 3 + 2; }
 inline int ClientHeight(int rows) { return rows * kCharHeight + 3 + 2 + ide::kStatusBarHeight; }
 
+// A new, unmodified document of text (\n for line ends) with the cursor at position
+// at and an empty history.
+inline void LoadText(ide::TEditorForm& form, const std::string& text, uint32_t at = 0) {
+  form.NewFile();
+  for (char c : text) form.EditInsert(c == '\n' ? ide::kCr : static_cast<uint8_t>(c));
+  form.view.cursor = at;
+  form.document.modified = false;
+  form.document.history.Clear();
+  form.UpdateUndoItems();
+}
+
+// The document's text with \n for line ends.
+inline std::string TextOf(const ide::TEditorForm& form) {
+  std::string text;
+  for (uint32_t p = 0; p < form.document.text.Length(); ++p)
+    text += form.document.text.At(p) == ide::kCr ? '\n' : char(form.document.text.At(p));
+  return text;
+}
+
 class EditorTest : public ::testing::Test {
  protected:
   void SetUp() override { form.FormResize(ClientWidth(10), ClientHeight(5)); }
 
-  // The editor holds text (\n for line ends) with the cursor at position at.
+  // The editor holds text (\n for line ends) with the cursor at position at, shown.
   void SetText(const std::string& text, uint32_t at = 0) {
-    form.NewFile();
-    for (char c : text) form.EditInsert(c == '\n' ? ide::kCr : static_cast<uint8_t>(c));
-    form.view.cursor = at;
-    form.document.modified = false;
-    form.document.history.Clear();
-    form.UpdateUndoItems();
+    LoadText(form, text, at);
     form.HideCursor();
     form.ShowCursor();
   }
-  std::string Text() {
-    std::string text;
-    for (uint32_t p = 0; p < form.document.text.Length(); ++p)
-      text += form.document.text.At(p) == ide::kCr ? '\n' : char(form.document.text.At(p));
-    return text;
-  }
+  std::string Text() { return TextOf(form); }
   void Key(int key, ide::ShiftState shift = ide::shift_none) { form.KeyDown(key, shift); }
   void Type(const std::string& text) {
     for (char c : text) form.FormKeyPress(c == '\n' ? ide::kCr : static_cast<uint8_t>(c));

@@ -28,20 +28,8 @@ class FindPlatform : public editor_test::ScriptedPlatform {
 class FindReplaceTest : public ::testing::Test {
  protected:
   void SetUp() override { form.FormResize(editor_test::ClientWidth(20), editor_test::ClientHeight(5)); }
-  void SetText(const std::string& text, uint32_t at = 0) {
-    form.NewFile();
-    for (char c : text) form.EditInsert(c == '\n' ? ide::kCr : static_cast<uint8_t>(c));
-    form.view.cursor = at;
-    form.document.modified = false;
-    form.document.history.Clear();
-    form.UpdateUndoItems();
-  }
-  std::string Text() {
-    std::string text;
-    for (uint32_t p = 0; p < form.document.text.Length(); ++p)
-      text += form.document.text.At(p) == ide::kCr ? '\n' : char(form.document.text.At(p));
-    return text;
-  }
+  void SetText(const std::string& text, uint32_t at = 0) { editor_test::LoadText(form, text, at); }
+  std::string Text() { return editor_test::TextOf(form); }
   void Search(const std::string& find, bool word_only = false, const std::string& replace = "") {
     search.find_memo = find;
     search.replace_memo = replace;
