@@ -26,13 +26,15 @@ std::vector<std::filesystem::path> Entries(const std::filesystem::path& folder, 
 
 }  // namespace
 
+std::string StandardDevicePath(int port_number) { return kStandardDevicePrefix + std::to_string(port_number - 1); }
+
 std::string PortSettingName(int port_number) { return "port.COM" + std::to_string(port_number); }
 
 PortDevice PortDeviceOf(int port_number, const builder::Settings& settings) {
   if (const char* path = std::getenv(PortVariable(port_number).c_str())) return {path, PortSource::environment};
   if (std::optional<std::string> path = settings.GetString(PortSettingName(port_number)); path && !path->empty())
     return {*path, PortSource::settings};
-  return {kStandardDevicePrefix + std::to_string(port_number - 1), PortSource::standard};
+  return {StandardDevicePath(port_number), PortSource::standard};
 }
 
 std::string PortSourceText(int port_number, PortSource source) {
@@ -48,8 +50,7 @@ std::string PortSourceText(int port_number, PortSource source) {
 }
 
 void ChoosePortDevice(builder::Settings& settings, int port_number, const std::string& path) {
-  std::string standard = kStandardDevicePrefix + std::to_string(port_number - 1);
-  if (path.empty() || path == standard) settings.Remove(PortSettingName(port_number));
+  if (path.empty() || path == StandardDevicePath(port_number)) settings.Remove(PortSettingName(port_number));
   else settings.SetString(PortSettingName(port_number), path);
 }
 

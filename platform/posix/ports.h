@@ -20,6 +20,8 @@ struct PortDevice {
   PortSource source;
 };
 
+// /dev/ttyUSB<n-1>: COMn's device when nothing else names one.
+std::string StandardDevicePath(int port_number);
 // "port.COM3": the setting that holds COM3's device.
 std::string PortSettingName(int port_number);
 PortDevice PortDeviceOf(int port_number, const builder::Settings& settings);

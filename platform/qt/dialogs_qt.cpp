@@ -1,6 +1,7 @@
 #include "platform/qt/dialogs_qt.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGridLayout>
@@ -14,6 +15,7 @@
 #include <QWindow>
 #include <algorithm>
 
+#include "platform/posix/ports.h"
 #include "platform/qt/main_window.h"
 
 namespace vorn_qt {
@@ -142,7 +144,12 @@ void InfoDialog::Refresh() {
 void InfoDialog::keyPressEvent(QKeyEvent*) { accept(); }
 
 ComDialog::ComDialog(ide::TComForm& form, QWidget* parent)
-    : QDialog(parent), form_(form), port_up_down_(new QSpinBox(this)), com_label_(new QLabel(this)) {
+    : QDialog(parent),
+      form_(form),
+      port_up_down_(new QSpinBox(this)),
+      com_label_(new QLabel(this)),
+      device_label_(new QLabel(this)),
+      device_choice_(new QComboBox(this)) {
   setWindowTitle("COM Port");
   setFocusPolicy(Qt::StrongFocus);
   QGridLayout* grid = FixedGrid(*this);
@@ -153,10 +160,19 @@ ComDialog::ComDialog(ide::TComForm& form, QWidget* parent)
   connect(port_up_down_, &QSpinBox::valueChanged, this, [this](int position) {
     form_.PortUpDownClick(position);
     com_label_->setText(Text(form_.com_label));
+    ShowDevice();
   });
+  // Which device the port stands for; the dialog's own keys keep stepping the port.
+  device_choice_->setEditable(true);
+  device_choice_->setFocusPolicy(Qt::ClickFocus);
+  device_choice_->setObjectName("DeviceChoice");
+  device_choice_->setToolTip("The device this port stands for, kept in the settings");
+  connect(device_choice_, &QComboBox::textActivated, this, [this](const QString& path) { ChooseDevice(path); });
   grid->addWidget(port_up_down_, 0, 0);
   grid->addWidget(com_label_, 0, 1);
-  grid->addWidget(OkButton(*this, "OK"), 1, 0, 1, 2, Qt::AlignHCenter);
+  grid->addWidget(device_label_, 1, 0, 1, 2);
+  grid->addWidget(device_choice_, 2, 0, 1, 2);
+  grid->addWidget(OkButton(*this, "OK"), 3, 0, 1, 2, Qt::AlignHCenter);
   // Wide enough for the window manager to show the whole caption beside its buttons.
   QFont caption_font = font();
   caption_font.setBold(true);
@@ -167,7 +183,35 @@ void ComDialog::Refresh() {
   QSignalBlocker quiet(port_up_down_);
   port_up_down_->setValue(form_.port_position);
   com_label_->setText(Text(form_.com_label));
+  ShowDevice();
   if (parentWidget()) CentreOn(*this, parentWidget()->geometry());
+}
+
+// The port's device and where that comes from; the devices present to choose from.
+// VORN_COMn wins over any choice, so the choice waits while it is set.
+void ComDialog::ShowDevice() {
+  posix::PortDevice device = posix::PortDeviceOf(form_.port_position, builder::Settings());
+  device_label_->setText(
+      Text("= " + device.path + "  (" + posix::PortSourceText(form_.port_position, device.source) + ")"));
+  QSignalBlocker quiet(device_choice_);
+  device_choice_->clear();
+  device_choice_->addItem(Text(posix::StandardDevicePath(form_.port_position)));
+  for (const posix::PresentDevice& present : posix::SerialDevicesPresent())
+    device_choice_->addItem(Text(present.path + (present.stands_for.empty() ? "" : " -> " + present.stands_for)));
+  device_choice_->setCurrentText(Text(device.path));
+  device_choice_->setEnabled(device.source != posix::PortSource::environment);
+}
+
+void ComDialog::ChooseDevice(const QString& choice) {
+  std::string path = choice.section(" -> ", 0, 0).trimmed().toLocal8Bit().toStdString();
+  builder::Settings settings;
+  posix::ChoosePortDevice(settings, form_.port_position, path);
+  try {
+    settings.Save();
+  } catch (const builder::FileError& error) {
+    QMessageBox::critical(this, "Vorn", Text(error.Message()));
+  }
+  ShowDevice();
 }
 
 void ComDialog::keyPressEvent(QKeyEvent* event) {

@@ -10,6 +10,8 @@
 class QLabel;
 class QSpinBox;
 
+class QComboBox;
+
 namespace vorn_qt {
 
 class InfoDialog : public QDialog {
@@ -42,9 +44,14 @@ class ComDialog : public QDialog {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  void ShowDevice();
+  void ChooseDevice(const QString& choice);
+
   ide::TComForm& form_;
   QSpinBox* port_up_down_;
   QLabel* com_label_;
+  QLabel* device_label_;
+  QComboBox* device_choice_;
 };
 
 class AboutDialog : public QDialog {
