@@ -2,9 +2,12 @@
 // loading, a keystroke with its repaint at the start, middle and end, saving, and a
 // paste of the whole text with its undo and redo; then the peak memory of the process.
 //   editor_bench [directory for the file]
+// VORN_BENCH_OPTIONS=colouring,line_numbers turns those editor options on.
 #include <QApplication>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -73,6 +76,10 @@ int main(int argc, char** argv) {
   window.show();
   window.Start({});
   ide::TEditorForm& form = window.Form();
+  if (const char* wanted = std::getenv("VORN_BENCH_OPTIONS")) {
+    form.options.colouring = std::strstr(wanted, "colouring") != nullptr;
+    form.options.line_numbers = std::strstr(wanted, "line_numbers") != nullptr;
+  }
   double load_ms = Time([&] { form.LoadEditorFile(path); });
   std::printf("load        %8.1f ms  (%u characters)\n", load_ms, form.document.text.Length());
   std::printf("keystroke   %8.3f ms  at the start\n", KeystrokeMs(form, 0));

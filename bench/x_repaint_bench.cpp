@@ -5,7 +5,8 @@
 // Two anchors: xterm at its default size and font, and the fair one, an xterm in
 // Vorn's font sized so that a scroll moves as many pixels as Vorn's does.
 //   x_repaint_bench VORN [rounds] [samples per block]
-// X_REPAINT_BENCH_SCREENSHOT=file.png keeps a picture of the screen at the end.
+// X_REPAINT_BENCH_SCREENSHOT=file.png keeps a picture of the screen at the end;
+// VORN_BENCH_OPTIONS=colouring,line_numbers turns those editor options on.
 // Pin it for steady figures: taskset -c 2,3 x_repaint_bench out/bin/vorn
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -345,6 +346,17 @@ int main(int argc, char** argv) try {
   std::filesystem::create_directories(directory);
   std::string file = (directory / "big.lumo").string();
   WriteFile(file);
+
+  // The editor's options from VORN_BENCH_OPTIONS (say "colouring,line_numbers"),
+  // the others off, whatever the user's own settings say.
+  const char* wanted = std::getenv("VORN_BENCH_OPTIONS");
+  std::filesystem::create_directories(directory / "config" / "vorn");
+  {
+    std::ofstream settings(directory / "config" / "vorn" / "vorn.conf");
+    for (const char* option : {"colouring", "line_numbers", "check_as_you_type", "scroll_bars", "auto_indent"})
+      settings << "editor." << option << '=' << (wanted && std::strstr(wanted, option) ? "true" : "false") << '\n';
+  }
+  setenv("XDG_CONFIG_HOME", (directory / "config").c_str(), 1);
 
   XSession session;
   int unused = 0;

@@ -228,6 +228,14 @@ bool TEditorForm::RowSurvivesShift(int row, int shift) const {
 // How many rows the stored rows are best moved up (negative: down) so that most rows
 // show what they are to show; 0 when moving keeps no more rows than staying.
 int TEditorForm::BestRowShift() const {
+  // With at most one row to repaint, staying keeps all the others, and no shift
+  // keeps more (each loses the top row): a keystroke's repaint needs no hashing.
+  const size_t row_bytes = static_cast<size_t>(view.cells_per_row) * sizeof(uint16_t);
+  int changed_rows = 0;
+  for (int row = 0; row < view.drawn_rows && changed_rows <= 1; ++row)
+    changed_rows += std::memcmp(view.cells.data() + static_cast<size_t>(row) * view.cells_per_row,
+                                view.next_cells.data() + static_cast<size_t>(row) * view.cells_per_row, row_bytes) != 0;
+  if (changed_rows <= 1) return 0;
   auto row_hashes = [&](const std::vector<uint16_t>& rows) {
     std::vector<uint64_t> hashes(view.drawn_rows);
     for (int row = 0; row < view.drawn_rows; ++row) {

@@ -95,8 +95,7 @@ SyntaxClass NameClass(const GapBuffer& text, uint32_t start, uint32_t end) {
   return words.Find(text, start, end);
 }
 
-SyntaxClass SyntaxScanner::At(const GapBuffer& text, uint32_t p) {
-  if (p < span_end_) return span_class_;
+SyntaxClass SyntaxScanner::Next(const GapBuffer& text, uint32_t p) {
   const uint8_t c = text.At(p);
   if (c == kLineEnd) {
     to_line_end_ = in_string_ = false;
@@ -176,7 +175,7 @@ SyntaxClass SyntaxScanner::Start(const GapBuffer& text, uint32_t p) {
   if (IsNameStart(c)) {
     uint32_t end = p + 1;
     while (IsWordChar(text.At(end))) ++end;
-    return Span(end, NameClass(text, p, end));
+    return Span(end, names_ ? NameClass(text, p, end) : SyntaxClass::plain);
   }
   return SyntaxClass::plain;
 }
@@ -188,7 +187,7 @@ SyntaxState SyntaxStates::At(const GapBuffer& text, uint32_t line_start) {
   auto [position, state] = *std::prev(after);
   // Further on from the last answer, when that is nearer than the checkpoint.
   if (last_position_ > position && last_position_ < line_start) position = last_position_, state = last_state_;
-  SyntaxScanner scanner(state);
+  SyntaxScanner scanner(state, false);
   for (uint32_t p = position; p < line_start; ++p) {
     scanner.At(text, p);
     if (text.At(p) == kLineEnd && p + 1 - checkpoints_.back().first >= kCheckpointBytes &&

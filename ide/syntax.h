@@ -36,13 +36,16 @@ struct SyntaxState {
 // start with the state the lines before it leave.
 class SyntaxScanner {
  public:
-  explicit SyntaxScanner(SyntaxState state = {}) : state_(state) {}
-  // The class of the character at p, which must follow the one asked before.
-  SyntaxClass At(const GapBuffer& text, uint32_t p);
+  // names: whether names are looked up; a scan for the states alone needs not.
+  explicit SyntaxScanner(SyntaxState state = {}, bool names = true) : state_(state), names_(names) {}
+  // The class of the character at p, which must follow the one asked before. Inline
+  // for the characters inside a token, which the display asks for most.
+  SyntaxClass At(const GapBuffer& text, uint32_t p) { return p < span_end_ ? span_class_ : Next(text, p); }
   // The state at the start of the line after the last character asked.
   SyntaxState State() const { return state_; }
 
  private:
+  SyntaxClass Next(const GapBuffer& text, uint32_t p);
   SyntaxClass Start(const GapBuffer& text, uint32_t p);
   SyntaxClass InBlock(const GapBuffer& text, uint32_t p);
   // Ends the current token at end (exclusive) with the class it has.
@@ -54,6 +57,7 @@ class SyntaxScanner {
   bool to_line_end_ = false;  // a ' comment: its class holds up to the carriage return
   bool in_string_ = false;
   uint32_t doc_closing_ = UINT32_MAX;  // the second brace of a documentation block's end
+  bool names_;
 };
 
 // The class of a name (letters in any case), from the compiler's table of built-in

@@ -135,8 +135,14 @@ void TEditorForm::ShowCaretPosition() {
 // Vertically the bar stands for the text's characters, so that it needs no count
 // of the lines of a long text; horizontally for the columns of the rows shown.
 void TEditorForm::ShowScrollBars() {
+  // Hidden bars are not kept up to date: the typing and scrolling they would slow
+  // show them nowhere.
   ScrollBars bars;
   bars.visible = options.scroll_bars;
+  if (!bars.visible) {
+    if (shown_scroll_bars_.visible) platform.SetScrollBars(shown_scroll_bars_ = bars);
+    return;
+  }
   bars.vertical_maximum = document.text.Length();
   bars.vertical_value = view.first_line;
   uint32_t p = view.first_line;

@@ -132,11 +132,13 @@ void InfoDialog::Refresh() {
                      MapColor(part.color));
   painter.end();
   map_image_->setPixmap(map);
-  const std::pair<QLabel*, const std::string*> values[] = {
-      {file_label_, &form_.file_label},       {program_label_, &form_.program_label},
-      {variable_label_, &form_.variable_label},
-      {stack_label_, &form_.stack_label},     {clock_label_, &form_.clock_label},
-      {freq_label_, &form_.freq_label},       {input_freq_label_, &form_.input_freq_label}};
+  const std::pair<QLabel*, const std::string*> values[] = {{file_label_, &form_.file_label},
+                                                           {program_label_, &form_.program_label},
+                                                           {variable_label_, &form_.variable_label},
+                                                           {stack_label_, &form_.stack_label},
+                                                           {clock_label_, &form_.clock_label},
+                                                           {freq_label_, &form_.freq_label},
+                                                           {input_freq_label_, &form_.input_freq_label}};
   for (const auto& [label, value] : values) label->setText(Text(*value));
   if (parentWidget()) CentreOn(*this, parentWidget()->geometry());
 }
