@@ -7,19 +7,8 @@
 
 namespace sim {
 
-const OperatorTable& Operators() {
-  static const OperatorTable table = [] {
-    OperatorTable t;
-    for (uint32_t op = 0; op < t.size(); ++op) t[op] = IntegerOperatorFor(static_cast<uint8_t>(op));
-    return t;
-  }();
-  return table;
-}
-
-IntegerOperator OperatorFor(FaultPlace place, uint8_t opcode) {
-  IntegerOperator compute = Operators()[opcode];
-  if (!compute) Fail(place, "not simulated: bytecode " + Hex(opcode, 2) + " as an operator");
-  return compute;
+void NoOperator(FaultPlace place, uint8_t opcode) {
+  Fail(place, "not simulated: bytecode " + Hex(opcode, 2) + " as an operator");
 }
 
 namespace {
@@ -35,10 +24,6 @@ constexpr uint32_t kPointerMethodShift = 2 * kPointerUnitBits;
 constexpr uint32_t kMaxPointedMethod = 63;
 
 enum Space : uint8_t { space_reg, space_aux, space_loc, space_hub };
-
-bool IsUnaryOperator(uint8_t op) {
-  return op == bc_not || op == bc_bit_not || op == bc_negate || op == bc_abs || op == bc_decode || op == bc_encode;
-}
 
 uint32_t IntegerSqrt(uint32_t x) {
   uint32_t root = 0;
@@ -120,7 +105,7 @@ void StepVariable(Core& c, uint8_t op) {
   if (op >= bc_local_far && op < bc_local_far + 3) return Access(c, LocalTarget(c, Fetch(c)), op - bc_local_far);
   if (op >= bc_local_indexed && op < bc_local_indexed + 3) {
     uint32_t n = Fetch(c);
-    return Access(c, LocalTarget(c, static_cast<uint32_t>(n + Pop(c))), op - bc_local_indexed);
+    return Access(c, IndexedLocal(c, n), op - bc_local_indexed);
   }
   if (op >= bc_local_field && op < bc_local_field + 3) return Access(c, PopField(c, local), op - bc_local_field);
   if (op >= bc_memory && op < bc_local_address) return StepMemory(c, op);
@@ -166,10 +151,7 @@ void Quotient64(Core& c, uint8_t op) {
 
 void StepOperator(Core& c, uint8_t op) {
   if (IsBinaryOperator(op)) return Binary(c, OperatorFor(c, op));
-  if (IsUnaryOperator(op)) {
-    uint32_t a = Pop(c);
-    return Push(c, Operate(c, OperatorFor(c, op), a, 0));
-  }
+  if (IsUnaryOperator(op)) return Unary(c, OperatorFor(c, op));
   if (IsConstantPush(op)) return Push(c, FetchConstant(c, op));
   switch (op) {
     case bc_sqrt:
@@ -286,19 +268,6 @@ void StepMove(Core& c, uint8_t op) {
 
 // ---- calls
 
-// An object-table entry: the body's and the variables' offsets in 16-byte units.
-void SubObject(const Core& c, uint64_t entry_number, uint64_t& obj, uint64_t& var) {
-  uint32_t entry = LoadLong(c, c.obj + 4 * entry_number);
-  obj = c.obj + 16ull * (entry & 0xFFFF);
-  var = c.var + 16ull * (entry >> 16);
-}
-
-void CallObject(Core& c, uint64_t entry_number, uint64_t method) {
-  uint64_t obj, var;
-  SubObject(c, entry_number, obj, var);
-  Call(c, obj, var, method);
-}
-
 uint32_t Descriptor(const Core& c, uint64_t obj, uint64_t var) {
   const MachineStore& m = *c.store;
   uint64_t body = (obj - m.object_start) / 16;
@@ -370,13 +339,6 @@ void StepCall(Core& c, uint8_t op) {
 
 // ---- CASE and LOOKUP
 
-// A range a..b holds the values between its bounds, in either order.
-bool InRange(uint32_t v, uint32_t a, uint32_t b) {
-  int32_t low = std::min(Signed(a), Signed(b));
-  int32_t high = std::max(Signed(a), Signed(b));
-  return Signed(v) >= low && Signed(v) <= high;
-}
-
 uint64_t RangeLength(uint32_t a, uint32_t b) {
   return static_cast<uint64_t>(std::abs(static_cast<int64_t>(Signed(b)) - Signed(a))) + 1;
 }
@@ -425,23 +387,14 @@ void LookdownRange(Core& c) {
 
 void StepCase(Core& c, uint8_t op) {
   switch (op) {
-    case bc_case_value: {
-      uint32_t target = FetchBranch(c, op);
-      uint32_t v = Pop(c);
-      if (v == Peek(c, 0)) c.pc = target;
+    case bc_case_value:
+      CaseValue(c, FetchBranch(c, op));
       return;
-    }
-    case bc_case_range: {
-      uint32_t target = FetchBranch(c, op);
-      uint32_t b = Pop(c);
-      uint32_t a = Pop(c);
-      if (InRange(Peek(c, 0), a, b)) c.pc = target;
+    case bc_case_range:
+      CaseRange(c, FetchBranch(c, op));
       return;
-    }
     case bc_case_done:
-      Drop(c, 1);
-      c.pc = Pop(c);
-      return;
+      return CaseDone(c);
     case bc_lookup_value:
       return LookupValue(c);
     case bc_lookup_value + 1:

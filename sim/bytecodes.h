@@ -3,6 +3,7 @@
 // functions with the operands they read ahead of time.
 #pragma once
 
+#include <algorithm>
 #include <array>
 
 #include "sim/core.h"
@@ -12,7 +13,15 @@ namespace sim {
 using namespace compiler;  // the bytecodes and their operand formats
 
 using OperatorTable = std::array<IntegerOperator, 256>;
-const OperatorTable& Operators();
+
+[[gnu::always_inline]] inline const OperatorTable& Operators() {
+  static const OperatorTable table = [] {
+    OperatorTable t;
+    for (uint32_t op = 0; op < t.size(); ++op) t[op] = IntegerOperatorFor(static_cast<uint8_t>(op));
+    return t;
+  }();
+  return table;
+}
 
 // Runs the bytecode `opcode`, whose operands follow at c.pc.
 void Step(Core& c, uint8_t opcode);
@@ -20,8 +29,16 @@ void Step(Core& c, uint8_t opcode);
 // Counts one more bytecode, the one at c.pc, and runs it.
 void StepOne(Core& c);
 
-[[gnu::always_inline]] inline bool BranchOnZero(uint8_t opcode) { return opcode == bc_jump_if_zero || opcode == bc_jump_back_if_zero; }
-[[gnu::always_inline]] inline bool IsBinaryOperator(uint8_t opcode) { return opcode >= bc_logical_and && opcode <= bc_greater_equal; }
+[[gnu::always_inline]] inline bool BranchOnZero(uint8_t opcode) {
+  return opcode == bc_jump_if_zero || opcode == bc_jump_back_if_zero;
+}
+[[gnu::always_inline]] inline bool IsBinaryOperator(uint8_t opcode) {
+  return opcode >= bc_logical_and && opcode <= bc_greater_equal;
+}
+[[gnu::always_inline]] inline bool IsUnaryOperator(uint8_t opcode) {
+  return opcode == bc_not || opcode == bc_bit_not || opcode == bc_negate || opcode == bc_abs || opcode == bc_decode ||
+         opcode == bc_encode;
+}
 
 // The bytecode at c.op_pc counts as the next step.
 [[gnu::always_inline]] inline void Begin(Core& c, uint32_t pc) {
@@ -39,9 +56,13 @@ void StepOne(Core& c);
   return result;
 }
 
-IntegerOperator OperatorFor(FaultPlace place, uint8_t opcode);
+[[noreturn, gnu::cold, gnu::noinline]] void NoOperator(FaultPlace place, uint8_t opcode);
+
 [[gnu::always_inline]] inline IntegerOperator OperatorFor(const Core& c, uint8_t opcode) {
-  return OperatorFor(PlaceOf(c), opcode);
+  IntegerOperator compute = Operators()[opcode];
+  if (!compute) [[unlikely]]
+    NoOperator(PlaceOf(c), opcode);
+  return compute;
 }
 
 [[gnu::always_inline]] inline void Binary(Core& c, IntegerOperator compute) {
@@ -67,7 +88,9 @@ struct Target {
 }
 
 // The local number wraps at 32 bits, as an index added to it does.
-[[gnu::always_inline]] inline Target LocalTarget(const Core& c, uint32_t number) { return Hub(c, LocalAddress(c, number), 2); }
+[[gnu::always_inline]] inline Target LocalTarget(const Core& c, uint32_t number) {
+  return Hub(c, LocalAddress(c, number), 2);
+}
 
 [[gnu::always_inline]] inline uint32_t FieldMask(const Target& t) {
   return t.hi - t.lo == 31 ? kTrue : ((1u << (t.hi - t.lo + 1)) - 1) << t.lo;
@@ -148,14 +171,24 @@ void ModifyInPlace(Core& c, const Target& t, uint8_t sub, uint32_t old);
     uint32_t b = Pop(c);
     return Write(c, t, Operate(c, OperatorFor(c, InPlaceOperator(sub)), old, b));
   }
-  OutOfLine(c, [&](Core& copy) { ModifyInPlace(copy, t, sub, old); });
+  OutOfLine(c, [t, sub, old](Core& copy) { ModifyInPlace(copy, t, sub, old); });
 }
 
-// mode 0 read, 1 write, 2 modify; a modify's sub-operation comes next.
-[[gnu::always_inline]] inline void Access(Core& c, const Target& t, uint32_t mode) {
+// mode 0 read, 1 write, 2 modify with the sub-operation `sub`.
+[[gnu::always_inline]] inline void AccessWith(Core& c, const Target& t, uint32_t mode, uint8_t sub) {
   if (mode == 0) return Push(c, Read(c, t));
   if (mode == 1) return Write(c, t, Pop(c));
-  Modify(c, t, Fetch(c));
+  Modify(c, t, sub);
+}
+
+// A modify's sub-operation follows the bytecode.
+[[gnu::always_inline]] inline void Access(Core& c, const Target& t, uint32_t mode) {
+  AccessWith(c, t, mode, mode == 2 ? Fetch(c) : 0);
+}
+
+// bc_local_indexed: the local n plus an index from the stack.
+[[gnu::always_inline]] inline Target IndexedLocal(Core& c, uint32_t n) {
+  return LocalTarget(c, static_cast<uint32_t>(n + Pop(c)));
 }
 
 // ---- the bytecodes the decoder runs from its ops
@@ -169,6 +202,11 @@ void ModifyInPlace(Core& c, const Target& t, uint8_t sub, uint32_t old);
   uint32_t address = Pop(c);
   CheckRange(c, address, 1u << size);
   Store(c, address, size, Pop(c));
+}
+
+[[gnu::always_inline]] inline void Unary(Core& c, IntegerOperator compute) {
+  uint32_t a = Pop(c);
+  Push(c, Operate(c, compute, a, 0));
 }
 
 [[gnu::always_inline]] inline void ScaleIndex(Core& c, uint8_t size) {
@@ -193,6 +231,48 @@ void ModifyInPlace(Core& c, const Target& t, uint8_t sub, uint32_t old);
   Poke(c, 0, Peek(c, 0) - 1);
   if (Peek(c, 0) != 0) c.pc = top;
   else Drop(c, 1);
+}
+
+// CASE keeps the value tested on the stack; a match branches to its statements.
+[[gnu::always_inline]] inline bool CaseValue(Core& c, uint32_t target) {
+  uint32_t v = Pop(c);
+  if (v != Peek(c, 0)) return false;
+  c.pc = target;
+  return true;
+}
+
+// A range a..b holds the values between its bounds, in either order.
+[[gnu::always_inline]] inline bool InRange(uint32_t v, uint32_t a, uint32_t b) {
+  int32_t low = std::min(Signed(a), Signed(b));
+  int32_t high = std::max(Signed(a), Signed(b));
+  return Signed(v) >= low && Signed(v) <= high;
+}
+
+[[gnu::always_inline]] inline bool CaseRange(Core& c, uint32_t target) {
+  uint32_t b = Pop(c);
+  uint32_t a = Pop(c);
+  if (!InRange(Peek(c, 0), a, b)) return false;
+  c.pc = target;
+  return true;
+}
+
+// The end of a CASE: the value goes, and on at the address below it.
+[[gnu::always_inline]] inline void CaseDone(Core& c) {
+  Drop(c, 1);
+  c.pc = Pop(c);
+}
+
+// An object-table entry: the body's and the variables' offsets in 16-byte units.
+[[gnu::always_inline]] inline void SubObject(const Core& c, uint64_t entry_number, uint64_t& obj, uint64_t& var) {
+  uint32_t entry = LoadLong(c, c.obj + 4 * entry_number);
+  obj = c.obj + 16ull * (entry & 0xFFFF);
+  var = c.var + 16ull * (entry >> 16);
+}
+
+[[gnu::always_inline]] inline void CallObject(Core& c, uint64_t entry_number, uint64_t method) {
+  uint64_t obj, var;
+  SubObject(c, entry_number, obj, var);
+  Call(c, obj, var, method);
 }
 
 // bc_return, with or without a value.

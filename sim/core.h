@@ -78,9 +78,15 @@ struct RunFault {
 [[noreturn, gnu::cold, gnu::noinline]] void StackOverrun(FaultPlace place);
 [[noreturn, gnu::cold, gnu::noinline]] void StackEmpty(FaultPlace place);
 
-[[noreturn, gnu::always_inline]] inline void Fail(const Core& c, std::string message) { Fail(PlaceOf(c), std::move(message)); }
-[[noreturn, gnu::always_inline]] inline void NotSimulated(const Core& c, const std::string& what) { Fail(c, "not simulated: " + what); }
-[[noreturn, gnu::always_inline]] inline void OutsideHub(const Core& c, uint64_t address) { OutsideHub(PlaceOf(c), address); }
+[[noreturn, gnu::always_inline]] inline void Fail(const Core& c, std::string message) {
+  Fail(PlaceOf(c), std::move(message));
+}
+[[noreturn, gnu::always_inline]] inline void NotSimulated(const Core& c, const std::string& what) {
+  Fail(c, "not simulated: " + what);
+}
+[[noreturn, gnu::always_inline]] inline void OutsideHub(const Core& c, uint64_t address) {
+  OutsideHub(PlaceOf(c), address);
+}
 [[noreturn, gnu::always_inline]] inline void StackOverrun(const Core& c) { StackOverrun(PlaceOf(c)); }
 [[noreturn, gnu::always_inline]] inline void StackEmpty(const Core& c) { StackEmpty(PlaceOf(c)); }
 
@@ -199,8 +205,12 @@ uint32_t CheckedRegister(FaultPlace place, uint32_t number);
 uint32_t ReadRegister(const MachineStore& store, FaultPlace place, uint32_t number);
 void WriteRegister(MachineStore& store, FaultPlace place, uint32_t number, uint32_t value);
 
-[[gnu::always_inline]] inline uint32_t CheckedRegister(const Core& c, uint32_t number) { return CheckedRegister(PlaceOf(c), number); }
-[[gnu::always_inline]] inline uint32_t ReadRegister(const Core& c, uint32_t number) { return ReadRegister(*c.store, PlaceOf(c), number); }
+[[gnu::always_inline]] inline uint32_t CheckedRegister(const Core& c, uint32_t number) {
+  return CheckedRegister(PlaceOf(c), number);
+}
+[[gnu::always_inline]] inline uint32_t ReadRegister(const Core& c, uint32_t number) {
+  return ReadRegister(*c.store, PlaceOf(c), number);
+}
 [[gnu::always_inline]] inline void WriteRegister(const Core& c, uint32_t number, uint32_t value) {
   WriteRegister(*c.store, PlaceOf(c), number, value);
 }

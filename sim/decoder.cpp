@@ -76,48 +76,113 @@ IntegerOperator Decoder::BinaryAt(uint32_t at) const {
   return Operators()[op];
 }
 
-// Two operands and an operator, perhaps with the conditional branch after them.
-bool Decoder::DecodeFused(Op& op) {
-  uint32_t second, binary, branch_end, target;
-  if (!OperandAt(op.pc, second, op.operands[0]) || !OperandAt(second, binary, op.operands[1]) ||
-      !(op.compute = BinaryAt(binary)))
-    return false;
-  op.at[0] = second;
-  op.at[1] = binary;
-  op.next_pc = binary + 1;
-  op.kind = op_pair_binary;
-  op.steps = 3;
+// One or two operands and an operator, perhaps with the conditional branch
+// that tests the result.
+bool Decoder::DecodeOperands(Op& op) {
+  uint32_t next = op.pc, branch_end, target;
+  for (op.count = 0; op.count < 2 && OperandAt(next, next, op.operands[op.count]); ++op.count)
+    if (op.count == 0) op.at[0] = next;
+  if (op.count == 0 || !(op.compute = BinaryAt(next))) return false;
+  op.at[op.count - 1] = next;
+  op.next_pc = next + 1;
+  op.kind = op_operands_binary;
+  op.steps = op.count + 1;
   uint8_t code = 0;
   if (CodeByte(op.next_pc, code) && IsJump(code) && code > bc_jump_back && BranchAt(op.next_pc, branch_end, target)) {
-    op.at[2] = op.next_pc;
+    op.at[op.count] = op.next_pc;
     op.flag = BranchOnZero(code);
     op.target_pc = target;
     op.next_pc = branch_end;
-    op.kind = op_pair_branch;
-    op.steps = 4;
+    op.kind = op_operands_branch;
+    ++op.steps;
   }
   return true;
 }
 
-bool Decoder::DecodeFrame(Op& op, uint8_t code) {
-  uint8_t method = 0;
-  if (code >= bc_frame_statement && code <= bc_frame_trap_value) {
-    op.kind = op_frame;
-    op.small = code;
-    return true;
+// A read, write or modify of memory at `at`, its size and sub-operation into op.
+bool Decoder::DecodeMemory(Op& op, uint32_t at, uint32_t& next) {
+  uint8_t code = 0;
+  if (!CodeByte(at, code) || code < bc_memory || code >= bc_memory_field) return false;
+  op.access = MemoryAccess(bc_memory, code);
+  op.small = MemorySize(bc_memory, code);
+  next = at + 1;
+  return op.access < 2 || CodeByte(next++, op.sub);
+}
+
+// "v" or "v[i]" of a VAR or DAT variable: the address, the index and its
+// scaling, and the access.
+bool Decoder::DecodeAddressMemory(Op& op) {
+  uint8_t code = 0, scale = 0;
+  uint32_t p = op.pc + 1, index_end = 0;
+  if (!CodeByte(op.pc, code) || (code != bc_var_address && code != bc_object_address) || !PackedAt(p, op.value))
+    return false;
+  op.flag = code == bc_var_address;
+  op.count = OperandAt(p, index_end, op.operands[0]) && CodeByte(index_end, scale) && scale >= bc_scale_index &&
+             scale < bc_scale_index + 3;
+  op.at[0] = p;
+  op.at[1] = index_end;
+  op.at[2] = op.count ? index_end + 1 : p;
+  op.scale = scale - bc_scale_index;
+  if (!DecodeMemory(op, op.at[2], op.next_pc)) return false;
+  op.kind = op_address_memory;
+  op.steps = op.count ? 4 : 2;
+  return true;
+}
+
+// Locals beyond the near ones, and indexed.
+bool Decoder::DecodeAccess(Op& op, uint8_t code) {
+  uint32_t p = op.pc;
+  uint8_t n = 0;
+  if (code < bc_local_far || code >= bc_local_field || !CodeByte(p + 1, n)) return false;
+  op.flag = code >= bc_local_indexed;
+  op.access = (code - bc_local_far) % 3;
+  op.value = n;
+  op.next_pc = p + 2;
+  op.kind = op_local_access;
+  return op.access < 2 || CodeByte(op.next_pc++, op.sub);
+}
+
+// Branches, REPEAT count, CASE and the drop of a QUIT.
+bool Decoder::DecodeFlow(Op& op, uint8_t code) {
+  uint32_t p = op.pc + 1;
+  if (code == bc_case_done) return op.kind = op_case_done, true;
+  if (code == bc_drop) {
+    uint8_t longs = 0;
+    if (!CodeByte(p, longs)) return false;
+    op.value = longs;
+    op.next_pc = p + 1;
+    return op.kind = op_drop, true;
   }
+  bool branch = (code >= bc_jump && code <= bc_repeat_count_next) || code == bc_case_value || code == bc_case_range;
+  uint32_t distance;
+  if (!branch || !PackedAt(p, distance)) return false;
+  op.next_pc = p;
+  op.target_pc = BranchTarget(p, distance, BranchesBack(code));
+  op.flag = BranchOnZero(code);
+  if (code <= bc_jump_back) op.kind = op_jump;
+  else if (code <= bc_jump_back_if_not_zero) op.kind = op_jump_if;
+  else if (code == bc_repeat_count) op.kind = op_repeat_count;
+  else if (code == bc_repeat_count_next) op.kind = op_repeat_count_next;
+  else op.kind = code == bc_case_value ? op_case_value : op_case_range;
+  return true;
+}
+
+bool Decoder::DecodeCall(Op& op, uint8_t code) {
+  uint8_t entry = 0, method = 0;
+  if (code >= bc_frame_statement && code <= bc_frame_trap_value) return op.small = code, op.kind = op_frame, true;
+  if (code == bc_return || code == bc_return + 1) return op.flag = code == bc_return + 1, op.kind = op_return, true;
   if (code == bc_call_own && CodeByte(op.pc + 1, method)) {
-    op.kind = op_call_own;
     op.small = method;
     op.next_pc = op.pc + 2;
-    return true;
+    return op.kind = op_call_own, true;
   }
-  if (code == bc_return || code == bc_return + 1) {
-    op.kind = op_return;
-    op.flag = code == bc_return + 1;
-    return true;
-  }
-  return false;
+  if (code < bc_call_object || code >= bc_call_own || !CodeByte(op.pc + 1, entry) || !CodeByte(op.pc + 2, method))
+    return false;
+  op.access = code - bc_call_object;
+  op.value = entry;
+  op.small = method;
+  op.next_pc = op.pc + 3;
+  return op.kind = op_call_object, true;
 }
 
 // Decodes the op at op.pc; true when the code after it is not reached from it.
@@ -127,16 +192,21 @@ bool Decoder::DecodeOne(Op& op) {
   CodeByte(p, code);
   op.next_pc = p + 1;
   op.steps = 1;
-  if (DecodeFused(op)) return false;
+  if (DecodeOperands(op) || DecodeAddressMemory(op) || DecodeFlow(op, code) || DecodeCall(op, code) ||
+      DecodeAccess(op, code))
+    return op.kind == op_jump || op.kind == op_return || op.kind == op_case_done;
+  op.steps = 1;
+  op.next_pc = p + 1;
   if (IsNearLocal(code) && code != bc_address_of_address) {  // "@@" shares the last write's byte
-    uint8_t access = NearLocalAccess(code);
+    op.access = NearLocalAccess(code);
     op.small = static_cast<uint8_t>(NearLocalNumber(code));
-    op.kind = access == 0 ? op_near_read : access == 1 ? op_near_write : op_near_modify;
-    if (access < 2) return false;
-    if (!CodeByte(p + 1, following)) return op.kind = op_step, true;
-    op.value = following;
+    op.kind = op.access == 0 ? op_near_read : op.access == 1 ? op_near_write : op_near_modify;
+    if (op.access < 2) return false;
     op.next_pc = p + 2;
-    return false;
+    if (CodeByte(p + 1, op.sub)) return false;
+    op.kind = op_step;
+    op.next_pc = p + 1;
+    return true;
   }
   if (IsConstantPush(code)) {
     uint32_t operand = 0;
@@ -146,29 +216,21 @@ bool Decoder::DecodeOne(Op& op) {
     }
     op.value = ConstantValue(code, operand);
     op.next_pc = p + 1 + ConstantOperandBytes(code);
-    op.kind = op_push;
-    return false;
+    return op.kind = op_push, false;
   }
   if ((op.compute = BinaryAt(p))) return op.kind = op_binary, false;
-  if (BranchAt(p, op.next_pc, op.target_pc)) {
-    op.flag = BranchOnZero(code);
-    op.kind = code <= bc_jump_back ? op_jump : op_jump_if;
-    return op.kind == op_jump;
-  }
-  if (DecodeFrame(op, code)) return op.kind == op_return;
-  if (code == bc_var_address || code == bc_object_address) {
-    op.kind = code == bc_var_address ? op_var_address : op_object_address;
+  if (IsUnaryOperator(code) && (op.compute = Operators()[code])) return op.kind = op_unary, false;
+  if (code == bc_var_address || code == bc_object_address || code == bc_local_address) {
+    op.kind = code == bc_var_address      ? op_var_address
+              : code == bc_object_address ? op_object_address
+                                          : op_local_address;
     if (PackedAt(op.next_pc, op.value)) return false;
   }
-  if (code >= bc_memory && code < bc_memory_field && MemoryAccess(bc_memory, code) < 2) {  // a modify needs Step
-    op.small = MemorySize(bc_memory, code);
-    op.kind = MemoryAccess(bc_memory, code) == 0 ? op_memory_read : op_memory_write;
-    return false;
-  }
+  uint32_t next = p + 1;
+  if (DecodeMemory(op, p, next)) return op.next_pc = next, op.kind = op_memory, false;
   if (code >= bc_scale_index && code < bc_scale_index + 3) {
     op.small = code - bc_scale_index;
-    op.kind = op_scale_index;
-    return false;
+    return op.kind = op_scale_index, false;
   }
   op.kind = op_step;
   op.next_pc = p + 1;
@@ -217,13 +279,15 @@ namespace {
   return operand.local ? Read(c, LocalTarget(c, operand.value)) : operand.value;
 }
 
-// The two pushes and the operator, each counted and failing as its bytecode.
-[[gnu::always_inline]] inline void PairBinary(Core& c, const Op* op) {
+// The pushes and the operator, each counted and failing as its bytecode.
+[[gnu::always_inline]] inline void OperandsBinary(Core& c, const Op* op) {
   Begin(c, op->pc);
   Push(c, OperandValue(c, op->operands[0]));
-  Begin(c, op->at[0]);
-  Push(c, OperandValue(c, op->operands[1]));
-  Begin(c, op->at[1]);
+  if (op->count == 2) {
+    Begin(c, op->at[0]);
+    Push(c, OperandValue(c, op->operands[1]));
+  }
+  Begin(c, op->at[op->count - 1]);
   Binary(c, op->compute);
 }
 
@@ -232,17 +296,30 @@ namespace {
   return d.At(pc);
 }
 
-[[gnu::always_inline]] inline Op* Branch(Decoder& d, Core& c, Op* op) {
-  if (JumpIf(c, op->target_pc, op->flag)) return d.At(op->target_pc);
-  return op + 1;
+// After a bytecode that may have set c.pc (from op->next_pc) or written into decoded code.
+[[gnu::always_inline]] inline Op* After(Decoder& d, Core& c, Op* op) {
+  if (c.code_written) [[unlikely]]
+    d.DropAll(c);
+  else if (c.pc == op->next_pc) [[likely]] return op + 1;
+  return d.At(c.pc);
 }
 
-[[gnu::always_inline]] inline Op* CallOwn(Decoder& d, Core& c, Op* op) {
-  Begin(c, op->pc);
-  c.pc = op->next_pc;
-  Call(c, c.obj, c.var, op->small);
+[[gnu::always_inline]] inline Op* Branch(Decoder& d, Core& c, Op* op, bool taken) {
+  return taken ? d.At(op->target_pc) : op + 1;
+}
+
+[[gnu::always_inline]] inline Op* Called(Decoder& d, Core& c, Op* op) {
   c.frames[c.depth - 1].resume = op + 1;
   return d.At(c.pc);
+}
+
+[[gnu::always_inline]] inline Op* CallObjectOp(Decoder& d, Core& c, Op* op) {
+  Begin(c, op->pc);
+  c.pc = op->next_pc;
+  uint64_t entry = op->access & 2 ? op->value + static_cast<uint64_t>(Pop(c)) : op->value;
+  uint64_t method = op->access & 1 ? op->small + static_cast<uint64_t>(Pop(c)) : op->small;
+  CallObject(c, entry, method);
+  return Called(d, c, op);
 }
 
 [[gnu::always_inline]] inline Op* ReturnOp(Decoder& d, Core& c, Op* op) {
@@ -253,64 +330,98 @@ namespace {
   return resume ? static_cast<Op*>(const_cast<void*>(resume)) : d.At(c.pc);
 }
 
-// A REPEAT ... FROM step goes back to the loop's top, or on.
-[[gnu::always_inline]] inline Op* NearModify(Decoder& d, Core& c, Op* op) {
+// Memory at the address on the stack; a write may land in decoded code, and a
+// REPEAT ... FROM step goes back to the loop's top.
+[[gnu::always_inline]] inline Op* Memory(Decoder& d, Core& c, Op* op) {
   c.pc = op->next_pc;
-  Begin(c, op->pc);
-  Modify(c, LocalTarget(c, op->small), static_cast<uint8_t>(op->value));
-  return c.pc == op->next_pc ? op + 1 : d.At(c.pc);
+  if (op->access == 0) return ReadMemory(c, op->small), op + 1;
+  if (op->access == 1) WriteMemory(c, op->small);
+  else Modify(c, Hub(c, Pop(c), op->small), op->sub);
+  return After(d, c, op);
 }
 
-// Writes into decoded code drop it, and the code after the write is decoded again.
-[[gnu::always_inline]] inline Op* MemoryWrite(Decoder& d, Core& c, Op* op) {
+[[gnu::always_inline]] inline Op* AddressMemory(Decoder& d, Core& c, Op* op) {
   Begin(c, op->pc);
-  WriteMemory(c, op->small);
-  if (!c.code_written) [[likely]]
-    return op + 1;
-  d.DropAll(c);
-  return GoTo(d, c, op->next_pc);
+  Push(c, (op->flag ? c.var : c.obj) + op->value);
+  if (op->count) {
+    Begin(c, op->at[0]);
+    Push(c, OperandValue(c, op->operands[0]));
+    Begin(c, op->at[1]);
+    ScaleIndex(c, op->scale);
+  }
+  Begin(c, op->at[2]);
+  return Memory(d, c, op);
+}
+
+[[gnu::always_inline]] inline Op* LocalAccess(Decoder& d, Core& c, Op* op, const Target& t) {
+  c.pc = op->next_pc;
+  AccessWith(c, t, op->access, op->sub);
+  return After(d, c, op);
 }
 
 [[gnu::always_inline]] inline Op* Run(Decoder& d, Core& c, Op* op) {
   switch (op->kind) {
     case op_near_read:
-      return Begin(c, op->pc), Access(c, LocalTarget(c, op->small), 0), op + 1;
-    case op_near_write:
-      return Begin(c, op->pc), Access(c, LocalTarget(c, op->small), 1), op + 1;
+      return Begin(c, op->pc), Push(c, Read(c, LocalTarget(c, op->small))), op + 1;
+    case op_near_write: {
+      Begin(c, op->pc);
+      Target local = LocalTarget(c, op->small);
+      return Write(c, local, Pop(c)), op + 1;
+    }
     case op_near_modify:
-      return NearModify(d, c, op);
+      return Begin(c, op->pc), LocalAccess(d, c, op, LocalTarget(c, op->small));
+    case op_local_access:
+      Begin(c, op->pc);
+      return LocalAccess(d, c, op, op->flag ? IndexedLocal(c, op->value) : LocalTarget(c, op->value));
     case op_push:
       return Begin(c, op->pc), Push(c, op->value), op + 1;
+    case op_unary:
+      return Begin(c, op->pc), Unary(c, op->compute), op + 1;
     case op_binary:
       return Begin(c, op->pc), Binary(c, op->compute), op + 1;
-    case op_pair_binary:
-      return PairBinary(c, op), op + 1;
-    case op_pair_branch:
-      return PairBinary(c, op), Begin(c, op->at[2]), Branch(d, c, op);
+    case op_operands_binary:
+      return OperandsBinary(c, op), op + 1;
+    case op_operands_branch:
+      OperandsBinary(c, op);
+      return Begin(c, op->at[op->count]), Branch(d, c, op, JumpIf(c, op->target_pc, op->flag));
     case op_jump:
       return Begin(c, op->pc), GoTo(d, c, op->target_pc);
     case op_jump_if:
-      return Begin(c, op->pc), Branch(d, c, op);
+      return Begin(c, op->pc), Branch(d, c, op, JumpIf(c, op->target_pc, op->flag));
+    case op_repeat_count:
+      return Begin(c, op->pc), c.pc = op->next_pc, RepeatCount(c, op->target_pc), After(d, c, op);
+    case op_repeat_count_next:
+      return Begin(c, op->pc), c.pc = op->next_pc, RepeatCountNext(c, op->target_pc), After(d, c, op);
+    case op_case_value:
+      return Begin(c, op->pc), Branch(d, c, op, CaseValue(c, op->target_pc));
+    case op_case_range:
+      return Begin(c, op->pc), Branch(d, c, op, CaseRange(c, op->target_pc));
+    case op_case_done:
+      return Begin(c, op->pc), CaseDone(c), d.At(c.pc);
     case op_frame:
       return Begin(c, op->pc), OpenFrame(c, op->small), op + 1;
     case op_call_own:
-      return CallOwn(d, c, op);
+      return Begin(c, op->pc), c.pc = op->next_pc, Call(c, c.obj, c.var, op->small), Called(d, c, op);
+    case op_call_object:
+      return CallObjectOp(d, c, op);
     case op_return:
       return ReturnOp(d, c, op);
     case op_var_address:
       return Begin(c, op->pc), Push(c, c.var + op->value), op + 1;
     case op_object_address:
       return Begin(c, op->pc), Push(c, c.obj + op->value), op + 1;
-    case op_memory_read:
-      return Begin(c, op->pc), ReadMemory(c, op->small), op + 1;
-    case op_memory_write:
-      return MemoryWrite(d, c, op);
+    case op_local_address:
+      return Begin(c, op->pc), Push(c, LocalAddress(c, op->value)), op + 1;
+    case op_memory:
+      return Begin(c, op->pc), Memory(d, c, op);
+    case op_address_memory:
+      return AddressMemory(d, c, op);
     case op_scale_index:
       return Begin(c, op->pc), ScaleIndex(c, op->small), op + 1;
-    case op_link:
+    case op_drop:
+      return Begin(c, op->pc), Drop(c, op->value), op + 1;
+    default:  // op_link; op_step never comes here
       return GoTo(d, c, op->target_pc);
-    default:  // op_step
-      return nullptr;
   }
 }
 
@@ -320,17 +431,18 @@ void RunDecoded(Core& shared) {
   Decoder d(shared);
   Core c = shared;  // held in registers: its address is never taken
   Op* op = d.At(c.pc);
-  while (c.running) {
-    // Through Step: code that is not decoded, and an op with more steps than are left.
-    if (!op || op->kind == op_step || c.limit - c.steps < op->steps) {
-      if (op) c.pc = op->pc;
-      OutOfLine(c, StepOne);
-      if (c.code_written) d.DropAll(c);
-      op = c.running ? d.At(c.pc) : nullptr;
+  for (;;) {
+    if (op && op->kind != op_step && c.limit - c.steps >= op->steps) [[likely]] {
+      op = Run(d, c, op);
       continue;
     }
-    op = Run(d, c, op);
-    if (!op) op = d.At(c.pc);
+    // Through Step: code that is not decoded, and an op with more steps than are left.
+    if (!c.running) break;
+    if (op) c.pc = op->pc;
+    OutOfLine(c, StepOne);
+    if (!c.running) break;
+    if (c.code_written) d.DropAll(c);
+    op = d.At(c.pc);
   }
   shared = c;
 }

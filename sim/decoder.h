@@ -2,7 +2,11 @@
 // operators looked up, a few common sequences fused into one op), and the
 // loop that runs them. Each op calls the rules of bytecodes.h, one call for
 // each bytecode it stands for, so that it fails where the bytecode does; the
-// bytecodes it does not decode run through Step.
+// bytecodes it does not decode run through Step. What is decoded and fused
+// follows bench/bytecode_stats.txt: the bytecodes and pairs that take the
+// largest shares over the examples, the benchmark suite, the tests' programs
+// and generated ones (locals, constants, operators and the branches that test
+// them, VAR and DAT arrays, REPEAT, CASE, frames, calls and returns).
 #pragma once
 
 #include <memory>
@@ -18,20 +22,30 @@ enum OpKind : uint8_t {
   op_near_read,
   op_near_write,
   op_near_modify,
+  op_local_access,  // a far or an indexed local
   op_push,
+  op_unary,
   op_binary,
-  op_pair_binary,  // two operands, each a near local or a constant, and an operator
-  op_pair_branch,  // the same, and the conditional branch that tests it
+  op_operands_binary,  // one or two operands, each a near local or a constant, and an operator
+  op_operands_branch,  // the same, and the conditional branch that tests the result
   op_jump,
   op_jump_if,
+  op_repeat_count,
+  op_repeat_count_next,
+  op_case_value,
+  op_case_range,
+  op_case_done,
   op_frame,
   op_call_own,
+  op_call_object,
   op_return,
   op_var_address,
   op_object_address,
-  op_memory_read,
-  op_memory_write,
+  op_local_address,
+  op_memory,          // a read, write or modify of hub memory at an address from the stack
+  op_address_memory,  // a VAR or object address, perhaps an operand as a scaled index, and the memory access
   op_scale_index,
+  op_drop,
 };
 
 // An operand of a fused op: a near local's number, or a constant.
@@ -42,13 +56,17 @@ struct Operand {
 
 struct Op {
   OpKind kind;
-  uint8_t steps;  // the bytecodes it stands for
-  uint8_t small;  // a near local's number, a memory size, a frame's bytecode, a call's method, a sub-operation
-  bool flag;      // a branch taken on zero, a return with a value
-  uint32_t pc;    // its first bytecode
+  uint8_t steps;   // the bytecodes it stands for
+  uint8_t small;   // a local's number, a memory size, a frame's bytecode, a call's method
+  uint8_t access;  // 0 read, 1 write, 2 modify; an object call's indexes
+  uint8_t sub;     // a modify's sub-operation
+  uint8_t count;   // operands fused
+  uint8_t scale;   // a fused index's scale
+  bool flag;       // a branch taken on zero, a return with a value, an indexed local, a VAR address
+  uint32_t pc;     // its first bytecode
   uint32_t next_pc;
   uint32_t target_pc;  // a branch's
-  uint32_t value;      // a constant, an address's offset
+  uint32_t value;      // a constant, an address's offset, a local's number
   uint32_t at[3];      // the fused bytecodes after the first
   Operand operands[2];
   IntegerOperator compute;
@@ -75,8 +93,12 @@ class Decoder {
 
   Op* Decode(uint32_t start);
   bool DecodeOne(Op& op);
-  bool DecodeFused(Op& op);
-  bool DecodeFrame(Op& op, uint8_t code);
+  bool DecodeOperands(Op& op);
+  bool DecodeAddressMemory(Op& op);
+  bool DecodeMemory(Op& op, uint32_t at, uint32_t& next);
+  bool DecodeAccess(Op& op, uint8_t code);
+  bool DecodeFlow(Op& op, uint8_t code);
+  bool DecodeCall(Op& op, uint8_t code);
   bool CodeByte(uint32_t address, uint8_t& byte) const;
   bool PackedAt(uint32_t& p, uint32_t& value) const;
   bool BranchAt(uint32_t at, uint32_t& next, uint32_t& target) const;
