@@ -39,6 +39,14 @@ std::map<std::string, json> DiagnosticsOf(ServerProcess& server, std::vector<std
   return published;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 // The most memory the process has held, in bytes.
 size_t PeakMemory(pid_t pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -123,9 +131,11 @@ TEST(ServerInputTest, AFloodOfChangesIsJoinedAndBounded) {
       if (diagnostics[0]["range"]["start"]["line"] == 1) break;
     }
   }
-  // Far less than the 600 MB sent.
-  EXPECT_LT(PeakMemory(server.Pid()), size_t{300} << 20);
-
+  // Far less than the 600 MB sent. Under AddressSanitizer freed memory is held
+  // back for a while on purpose, so the figure says nothing there.
+  if (!kAddressSanitizer) {
+    EXPECT_LT(PeakMemory(server.Pid()), size_t{300} << 20);
+  }
 }
 
 TEST(ServerInputTest, DocumentsThatAreNoFilesAreKeptApartAndHaveNoDirectory) {
