@@ -24,6 +24,7 @@
 #include "ide/platform.h"
 #include "ide/printing.h"
 #include "ide/run_commands.h"
+#include "ide/serial_terminal.h"
 #include "ide/simulation_form.h"
 #include "ide/syntax.h"
 #include "ide/undo.h"
@@ -241,6 +242,11 @@ class TEditorForm : public builder::TextBuffer, public builder::ErrorReporter {
   void RunAutoSave();
   void RunGetHardware();
   void RunChangePort();
+  // The serial terminal (ide/serial_terminal.cpp); a download or the hardware query
+  // lends it the port.
+  void RunSerialTerminal();
+  void SaveTerminalLog();
+  void WithTerminalPortReleased(const std::function<void()>& command);
   void HelpAbout();
   // The ROM tools, which the "-rom" argument shows.
   void RunComposeRom();
@@ -303,6 +309,7 @@ class TEditorForm : public builder::TextBuffer, public builder::ErrorReporter {
   TProgressForm progress_form{platform};
   TComForm com_form{serial_link};
   TInfoForm info_form{orchestration};
+  TSerialTerminalForm serial_terminal_form{platform, platform.SerialTerminalPort()};
   std::unique_ptr<builder::ImageBuffer> image = std::make_unique<builder::ImageBuffer>();
   PlatformTicks serial_ticks{platform};
   serial::SerialLink serial_link{platform.SerialPort(), serial_ticks, progress_form, StartUpLoaderKey()};

@@ -152,6 +152,8 @@ void TEditorForm::BuildMenus() {
            &TEditorForm::RunAutoSave),
       separator(),
       item("RunGetHardwareItem", "&Get Hardware Version...", Ctrl('G'), "", &TEditorForm::RunGetHardware),
+      item("RunSerialTerminalItem", "Serial &Terminal", {FunctionKey(11), shift_shift},
+           "Show what the board sends and type to it", &TEditorForm::RunSerialTerminal),
       item("RunChangePortItem", "", Ctrl('H'), "", &TEditorForm::RunChangePort),
       rom_tool("RunN4", kSeparator, nullptr),
       rom_tool("RunComposeRomItem", "Compose ROM", &TEditorForm::RunComposeRom),

@@ -25,6 +25,8 @@ enum class FindReplaceResult;
 class TPrintForm;
 class TPrintStatusForm;
 class Printer;
+class TerminalPort;
+class TSerialTerminalForm;
 
 enum class Answer { yes, no, cancel };
 
@@ -100,6 +102,12 @@ class Platform {
   virtual void ShowInformation(const std::string&) {}
   // COM1..COM9; by default a desktop without ports, where none opens.
   virtual serial::SerialDevice& SerialPort();
+  // The serial terminal's hold on a port, read through the desktop's event loop;
+  // by default a desktop without ports.
+  virtual TerminalPort& SerialTerminalPort();
+  // The serial terminal was shown or hidden, or what it shows changed; it is
+  // modeless and never holds up the editor.
+  virtual void SerialTerminalChanged(const TSerialTerminalForm&) {}
   // Find/Replace and Print, filled before they are shown; by default they close
   // at once, as their Cancel would. Print answers whether Okay closed it.
   virtual FindReplaceResult ShowModal(TFindReplaceForm& form);

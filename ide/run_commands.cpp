@@ -202,18 +202,18 @@ void TEditorForm::RunCompile() {
 
 void TEditorForm::RunCompileLoader() {
   CompileLoaderImage();
-  serial_link.LoadLoader(*image);
+  WithTerminalPortReleased([this] { serial_link.LoadLoader(*image); });
 }
 
 void TEditorForm::RunCompileTwam() {
   Compile(builder::SearchFrom::current, true);
   builder::ComposeRAMRaw(*image, *GetCompilerData());
-  serial_link.LoadRAM(*image);
+  WithTerminalPortReleased([this] { serial_link.LoadRAM(*image); });
 }
 
 void TEditorForm::RunCompileLumo() {
   CompileLumoImage(builder::SearchFrom::current);
-  serial_link.LoadRAM(*image);
+  WithTerminalPortReleased([this] { serial_link.LoadRAM(*image); });
 }
 
 void TEditorForm::RunCompileTop() {
@@ -254,7 +254,9 @@ void TEditorForm::RunAutoSave() {
   platform.MenusChanged();
 }
 
-void TEditorForm::RunGetHardware() { serial_link.QueryHardwareVersion(); }
+void TEditorForm::RunGetHardware() {
+  WithTerminalPortReleased([this] { serial_link.QueryHardwareVersion(); });
+}
 
 void TEditorForm::RunChangePort() {
   com_form.FormActivate();

@@ -14,6 +14,7 @@
 #include "platform/posix/serial_port.h"
 #include "platform/qt/printing_qt.h"
 #include "platform/qt/qt_canvas.h"
+#include "platform/qt/serial_terminal_qt.h"
 
 class QAction;
 class QLabel;
@@ -95,6 +96,8 @@ class MainWindow : public QMainWindow, public ide::Platform {
   void ProgressChanged(const ide::TProgressForm& form) override;
   void ShowInformation(const std::string& text) override;
   serial::SerialDevice& SerialPort() override;
+  ide::TerminalPort& SerialTerminalPort() override;
+  void SerialTerminalChanged(const ide::TSerialTerminalForm& form) override;
   ide::FindReplaceResult ShowModal(ide::TFindReplaceForm& form) override;
   bool ShowModal(ide::TPrintForm& form) override;
   void PrintStatusChanged(const ide::TPrintStatusForm& form) override;
@@ -122,6 +125,9 @@ class MainWindow : public QMainWindow, public ide::Platform {
   QElapsedTimer ticks_;
   // The form's serial link holds on to the port.
   posix::PosixSerialDevice serial_port_;
+  // The serial terminal's hold on a port, and its window (serial_terminal_qt.cpp).
+  QtTerminalPort terminal_port_;
+  SerialTerminalWindow* terminal_window_ = nullptr;
   // The form's print settings hold on to the printer.
   QtPrinter printer_{*this, [this] { return ChoosePdfFile(); }};
   std::unique_ptr<ide::TEditorForm> form_;

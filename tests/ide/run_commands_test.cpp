@@ -82,6 +82,7 @@ TEST_F(RunMenu, ItemsAsListed) {
       {"RunSimulateTopItem", "Run Top in Si&mulator", {F(10), ide::shift_shift}, true, false},
       {"RunAutoSaveItem", "&Automatically Save Current File Before Compiling", {'B', ide::shift_ctrl}, true, true},
       {"RunGetHardwareItem", "&Get Hardware Version...", {'G', ide::shift_ctrl}, true, true},
+      {"RunSerialTerminalItem", "Serial &Terminal", {F(11), ide::shift_shift}, true, true},
       {"RunChangePortItem", "C&hange from Port COM1", {'H', ide::shift_ctrl}, true, true},
       {"HelpInfoItem", "&Info...", {'I', ide::shift_ctrl}, true, true},
   };
@@ -96,11 +97,12 @@ TEST_F(RunMenu, ItemsAsListed) {
   std::vector<std::string> run;
   for (const ide::MenuItem& item : form.main_menu.FindMenu("RunMenu")->items)
     run.push_back(item.IsSeparator() ? "-" : item.name);
-  run.resize(15);  // the ROM tools follow
+  run.resize(16);  // the ROM tools follow
   EXPECT_EQ(run, (std::vector<std::string>{"RunCompileItem", "RunCompileTwamLoaderItem", "RunCompileTwamAppItem",
                                            "RunCompileLumoAppItem", "-", "RunCompileTopItem", "RunCompileTopRunItem",
                                            "RunCompileTopProgramItem", "RunCompileTopSuspendItem", "RunSimulateTopItem",
-                                           "-", "RunAutoSaveItem", "-", "RunGetHardwareItem", "RunChangePortItem"}));
+                                           "-", "RunAutoSaveItem", "-", "RunGetHardwareItem", "RunSerialTerminalItem",
+                                           "RunChangePortItem"}));
 }
 
 // Shift+F10 with a top file: the top file is compiled and run, and the dialog
