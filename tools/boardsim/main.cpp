@@ -471,6 +471,7 @@ void WaitWhileStalled(Board& board, int master) {
 void Serve(Board& board, int master) {
   uint8_t buffer[8192];
   uint64_t last_byte = Now();
+  bool line_open = false;
   while (!g_stop && !board.HungUp()) {
     if (board.Stalled()) {
       WaitWhileStalled(board, master);
@@ -482,8 +483,13 @@ void Serve(Board& board, int master) {
     if (count < 0 && errno == EIO) {
       if (board.InSession()) board.Reset("line closed by the host");
       board.LineClosed();
+      line_open = false;
       usleep(kClosedLinePollUs);
       continue;
+    }
+    if (!line_open) {
+      line_open = true;
+      Say("line opened by the host");
     }
     if (count > 0) {
       last_byte = Now();
