@@ -109,6 +109,11 @@ inline const WorkedProgram kWorkedPrograms[] = {
      "1000"
      " + REG[25] * 100\n",
      0x35 + 2000 + 900},
+    // fresh's locals lie where fill's parameter and locals were.
+    {"locals start at 0 in every call, whatever an earlier call left there",
+     "PUB main\n  fill(7)\n  RESULT := fresh\nPRI fill(x) | a, b, c\n  a := x\n  b := x\n  c := x\n"
+     "PRI fresh | a, b, c\n  RESULT := 5 + a + b + c\n",
+     5},
     // @d + 35 is the constant that f returns; each call runs what was last written there.
     {"code written while it runs",
      "PUB main | i\n  RESULT := 3\n  REPEAT i FROM 1 TO 3\n    RESULT := RESULT * 10 + f\n    BYTE[@d + 35] := i + "
