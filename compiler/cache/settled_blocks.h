@@ -12,7 +12,12 @@
 // at either. An entry replays only when those inputs match, and then gives exactly
 // the bytes, the reader state and the outer label reads that settling again
 // would. A block reading too many outer labels is not kept; entries hold only
-// within the method that made them.
+// within the method that made them. Settling ends when a run leaves the
+// block's labels where the run before left them, or, for a block that would
+// settle for ever, goes on with its operands kept at the lengths they grew to
+// in its own earlier runs: both follow from the same inputs. The lengths an
+// enclosing block keeps are one input more, so inside such a block nothing is
+// replayed or kept.
 //
 // A STRING's bytes do not depend on the string pool, but it changes the pool.
 // Every run of a block meets the same STRINGs with the same characters, and

@@ -193,7 +193,7 @@ void CompileAt() {
 
 void CompileLookupRoutine() {
   uint8_t flavour = InnermostBlock().variant;
-  CompileLabelAddress(LabelValue(0));
+  CompileLabelAddress(Label(0));
   ExpectLeft();
   CompileExpression();
   ExpectColon();
@@ -215,12 +215,15 @@ void CompileLookup(uint32_t flavour) {
 }
 
 // Strings are found again by their key, so a repeated compile rewrites the
-// same pool bytes in place.
+// same pool bytes in place. Only the last string cuts the pool back to its
+// start: a string registered after it (the value's, when an index is compiled
+// again after the value) keeps its characters.
 uint32_t EnterString(uint32_t key) {
   BytecodeState& code = Code();
   for (uint32_t i = 0; i < code.string_count; ++i) {
     if (code.string_key[i] != key) continue;
-    code.pool_length = code.string_start[i];
+    code.pool_write = code.string_start[i];
+    if (i + 1 == code.string_count) code.pool_length = code.pool_write;
     return i;
   }
   if (code.string_count == kMaxStrings) Raise(msg_too_many_string_constants);
@@ -228,13 +231,15 @@ uint32_t EnterString(uint32_t key) {
   code.string_key[i] = key;
   code.string_start[i] = code.pool_length;
   code.string_field[i] = 0;
+  code.pool_write = code.pool_length;
   return i;
 }
 
 void AppendPoolByte(uint8_t b) {
   BytecodeState& code = Code();
-  if (code.pool_length == kStringPoolSize) Raise(msg_too_many_string_constant_characters);
-  code.string_pool[code.pool_length++] = b;
+  if (code.pool_write == kStringPoolSize) Raise(msg_too_many_string_constant_characters);
+  code.string_pool[code.pool_write++] = b;
+  code.pool_length = std::max(code.pool_length, code.pool_write);
 }
 
 // The string's characters are in the pool; its address field is at `field`.
@@ -242,7 +247,7 @@ void NoteField(uint32_t string, uint32_t key, uint32_t field, bool recorded) {
   BytecodeState& code = Code();
   if (recorded) code.string_field[string] = field;
   uint32_t begin = code.string_start[string];
-  NoteString({key, field, recorded, 0, code.pool_length - begin}, &code.string_pool[begin]);
+  NoteString({key, field, recorded, 0, code.pool_write - begin}, &code.string_pool[begin]);
 }
 
 void CompileString() {
@@ -505,7 +510,7 @@ void CompileInstruction(const Element& first) {
 }
 
 DryMark BeginDry() {
-  DryMark mark{Data().ObjLength, Code().string_record};
+  DryMark mark{Data().ObjLength, Code().string_record, State().nest.sized_count};
   Code().string_record = false;
   return mark;
 }
@@ -513,6 +518,7 @@ DryMark BeginDry() {
 void EndDry(DryMark mark) {
   Data().ObjLength = mark.length;
   Code().string_record = mark.record;
+  State().nest.sized_count = mark.sized_count;
 }
 
 // Compiled once here and kept: the later compile of the same place replays it.
@@ -542,6 +548,7 @@ void StringPoolBegin() {
   code.string_record = true;
   code.string_count = 0;
   code.pool_length = 0;
+  code.pool_write = 0;
   code.term_depth = 0;  // an error may have left these raised in an earlier compile
   code.term_reached = 0;
   code.side_effects = 0;

@@ -21,6 +21,7 @@ struct BytecodeState {
   std::array<uint32_t, kMaxStrings> string_start;  // in the pool
   std::array<uint32_t, kMaxStrings> string_field;  // object offset of the address field, 0 = none
   uint32_t pool_length;
+  uint32_t pool_write;  // where the string being entered puts its next character
   std::array<uint8_t, kStringPoolSize> string_pool;
   uint32_t term_depth;    // nested terms, bounded to protect the C++ stack
   uint32_t term_reached;  // the deepest term_depth of the running expression
@@ -34,6 +35,7 @@ void CompileInstruction(const Element& first);
 struct DryMark {
   uint32_t length;
   bool record;
+  uint32_t sized_count;
 };
 DryMark BeginDry();
 void EndDry(DryMark mark);

@@ -233,11 +233,13 @@ struct BranchOperand {
   uint32_t length;
 };
 
-// The shortest operand that holds the distance from its own end.
-BranchOperand BranchOperandAt(uint32_t opcode_at, uint32_t target, BranchDirection direction) {
+// The shortest operand of at least `min_length` bytes that holds the distance
+// from its own end.
+BranchOperand BranchOperandAt(uint32_t opcode_at, uint32_t target, BranchDirection direction,
+                              uint32_t min_length = 1) {
   bool backward =
       direction == BranchDirection::backward || (direction == BranchDirection::by_target && target <= opcode_at);
-  for (uint32_t length = 1;; ++length) {
+  for (uint32_t length = min_length;; ++length) {
     int64_t distance = BranchDistance(static_cast<int64_t>(opcode_at) + 1 + length, target, backward);
     if (length == kPackedMaxBytes || distance <= PackedLimit(length)) return {backward, distance, length};
   }
@@ -245,8 +247,10 @@ BranchOperand BranchOperandAt(uint32_t opcode_at, uint32_t target, BranchDirecti
 
 }  // namespace
 
-void CompileBranch(uint8_t opcode, uint32_t target, BranchDirection direction) {
-  BranchOperand operand = BranchOperandAt(Data().ObjLength, target, direction);
+void CompileBranch(uint8_t opcode, LabelRef label, BranchDirection direction) {
+  uint32_t at = Data().ObjLength;
+  uint32_t length = SizeOperand(label, BranchOperandAt(at, label.value, direction).length);
+  BranchOperand operand = BranchOperandAt(at, label.value, direction, length);
   EmitByte(direction == BranchDirection::by_target && operand.backward ? opcode + 1 : opcode);
   EmitPacked(operand.value, operand.length);
 }
@@ -255,10 +259,11 @@ uint32_t BranchOperandLength(uint32_t opcode_at, uint32_t target, BranchDirectio
   return BranchOperandAt(opcode_at, target, direction).length;
 }
 
-void CompileLabelAddress(uint32_t label) {
+void CompileLabelAddress(LabelRef label) {
   MarkAbsolute();
+  uint32_t length = SizeOperand(label, PackedLength(label.value));
   EmitByte(bc_object_address);
-  CompilePacked(label);
+  EmitPacked(label.value, length);
 }
 
 }  // namespace compiler

@@ -32,9 +32,15 @@ void CompileAddress(const Variable& v);
 
 void CompileConstant(uint32_t value);
 void CompilePacked(uint32_t value);
-void CompileBranch(uint8_t opcode, uint32_t target, BranchDirection direction);
+// A label of an open block: its slot on the block-nest stack and the value it holds.
+struct LabelRef {
+  uint32_t slot;
+  uint32_t value;
+};
+
+void CompileBranch(uint8_t opcode, LabelRef label, BranchDirection direction);
 // The operand bytes of a branch whose opcode goes at `opcode_at`.
 uint32_t BranchOperandLength(uint32_t opcode_at, uint32_t target, BranchDirection direction);
-void CompileLabelAddress(uint32_t label);
+void CompileLabelAddress(LabelRef label);
 
 }  // namespace compiler

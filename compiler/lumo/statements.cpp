@@ -1,7 +1,11 @@
 // The statement compiler: walks a method body by columns, lays out IF, CASE
-// and REPEAT with their branches, and settles every block until its size
-// stops changing.
+// and REPEAT with their branches, and settles every block until its labels
+// stop moving.
 #include "compiler/lumo/statements.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 #include "compiler/bytecode.h"
 #include "compiler/compiler.h"
@@ -11,6 +15,7 @@
 #include "compiler/messages.h"
 #include "compiler/object.h"
 #include "compiler/lumo/operands.h"
+#include "compiler/operand_formats.h"
 #include "compiler/cache/passed_over.h"
 #include "compiler/cache/settled_blocks.h"
 #include "compiler/state.h"
@@ -24,9 +29,7 @@ constexpr uint32_t kCaseSlots = 65;
 constexpr uint32_t kRepeatSlots = 3;
 constexpr uint32_t kLastFalseLabel = 18;  // IF, sixteen ELSEIFs and ELSE
 constexpr uint32_t kMaxCases = 64;
-// A settling block needs only a few runs; one that keeps changing has label
-// addresses past the 17 bits that packed numbers hold.
-constexpr uint32_t kMaxSettleRuns = 256;
+constexpr uint32_t kMaxBlockSlots = kCaseSlots;
 
 // Labels of a REPEAT block.
 enum : uint32_t { label_next = 0, label_quit = 1, label_top = 2 };
@@ -39,7 +42,6 @@ constexpr uint32_t kRepeatFromStackLongs = 4;
 
 NestState& Nest() { return State().nest; }
 
-uint32_t BlockLabel(const NestBlock& block, uint32_t n) { return Nest().labels[block.first_slot + n]; }
 
 // ---- the block-nest stack
 
@@ -47,7 +49,8 @@ void OpenBlock(BlockKind kind, uint32_t slots, uint32_t column, uint8_t variant)
   NestState& nest = Nest();
   if (nest.block_count == kMaxNestedBlocks) Raise(msg_limit_of_8_nested_blocks_exceeded);
   if (nest.slots_used + slots >= kLabelSlots) Raise(msg_blocknest_stack_overflow);
-  nest.blocks[nest.block_count] = {kind, variant, nest.slots_used, slots, column, false, OpenInputs()};
+  nest.blocks[nest.block_count] = {kind,  variant, nest.slots_used, slots, column, false, false, nest.statement_start,
+                                   nest.sized_count, 0, OpenInputs()};
   ++nest.block_count;
   for (uint32_t i = 0; i < slots; ++i) nest.labels[nest.slots_used + i] = kUnsetLabel;
   nest.slots_used += slots;
@@ -55,30 +58,103 @@ void OpenBlock(BlockKind kind, uint32_t slots, uint32_t column, uint8_t variant)
 
 void CloseBlock() {
   NestState& nest = Nest();
-  nest.slots_used -= nest.blocks[--nest.block_count].slot_count;
+  const NestBlock& block = nest.blocks[--nest.block_count];
+  if (block.keeps_sizes) --nest.keeping_sizes;
+  nest.slots_used -= block.slot_count;
 }
 
-// Labels keep their values between runs, so forward branches use the
-// previous run's targets.
-void SettleBlock(BlockRoutine routine) {
-  SourcePlace start = ReaderPlace();
-  uint32_t start_length = Data().ObjLength;
-  uint32_t previous_length = 0;
-  for (uint32_t run = 0;; ++run) {
-    if (run == kMaxSettleRuns) Raise(msg_object_exceeds_128k);
-    SeekReader(start);
-    Data().ObjLength = start_length;
-    BeginSettleRun();
-    routine();
-    if (Data().ObjLength == previous_length) return;
-    previous_length = Data().ObjLength;
+// What a run of a block leaves that the next run reads: its labels.
+struct SettleState {
+  uint32_t length;
+  bool closing_test_found;
+  std::array<uint32_t, kMaxBlockSlots> labels;
+  bool operator==(const SettleState&) const = default;
+};
+
+SettleState TakeSettleState(const NestBlock& block) {
+  SettleState state{Data().ObjLength, block.closing_test_found, {}};
+  std::copy_n(&Nest().labels[block.first_slot], block.slot_count, state.labels.begin());
+  return state;
+}
+
+// From the next run on, each operand of the block keeps at least the length it
+// had in the last one.
+void KeepSizes(NestBlock& block) {
+  NestState& nest = Nest();
+  block.kept_count = nest.sized_count - block.first_sized;
+  std::array<uint8_t, kMaxSizedOperands>& kept = nest.kept_lengths[&block - nest.blocks.data()];
+  for (uint32_t i = 0; i < block.kept_count; ++i) kept[i] = static_cast<uint8_t>(nest.sized[block.first_sized + i].length);
+}
+
+[[noreturn]] void MisplacedOperand(const SizedOperand& operand, uint32_t lands, uint32_t label) {
+  std::fprintf(stderr, "vorn compiler: the operand at object offset %u lands on %u, its label is at %u\n", operand.at,
+               lands, label);
+  std::abort();
+}
+
+// The settled code's branches and label addresses aimed at the block's labels
+// hold them.
+void CheckLandings(const NestBlock& block) {
+  const NestState& nest = Nest();
+  const uint8_t* obj = Data().Obj;
+  for (uint32_t n = block.first_sized; n < nest.sized_count; ++n) {
+    const SizedOperand& operand = nest.sized[n];
+    if (operand.slot < block.first_slot || operand.slot >= block.first_slot + block.slot_count) continue;
+    uint32_t label = nest.labels[operand.slot];
+    uint32_t next = operand.at + 1;
+    uint32_t value = ReadPacked([&] { return obj[next++]; });
+    uint8_t opcode = obj[operand.at];
+    uint32_t lands =
+        opcode == bc_object_address ? value : BranchTarget(next, value, BranchesBack(opcode));
+    if (next - operand.at - 1 != operand.length || lands != label) MisplacedOperand(operand, lands, label);
   }
 }
 
-uint32_t OuterLabel(const NestBlock& block, uint32_t n) {
+// Labels keep their values between runs, so forward branches use the previous
+// run's targets; the block is settled when a run leaves every label where the
+// one before left it. A block that would run for ever instead (its runs come
+// back to labels an earlier run left, found by Brent's cycle search) goes on
+// with each operand keeping the length it has grown to: lengths then only grow,
+// and once none grows the labels stay.
+void SettleBlock(BlockRoutine routine) {
+  NestState& nest = Nest();
+  NestBlock& block = InnermostBlock();
+  SourcePlace start = ReaderPlace();
+  uint32_t start_length = Data().ObjLength;
+  SettleState previous = TakeSettleState(block);
+  previous.length = 0;  // the first run is compared with no code at all
+  SettleState cycle_mark = previous;
+  uint32_t cycle_span = 1;
+  uint32_t since_mark = 0;
+  for (;;) {
+    SeekReader(start);
+    Data().ObjLength = start_length;
+    nest.statement_start = block.statement;
+    nest.sized_count = block.first_sized;
+    BeginSettleRun();
+    routine();
+    SettleState after = TakeSettleState(block);
+    if (after == previous) break;
+    previous = after;
+    if (block.keeps_sizes) {
+      KeepSizes(block);
+    } else if (after == cycle_mark) {
+      block.keeps_sizes = true;
+      ++nest.keeping_sizes;
+    } else if (++since_mark == cycle_span) {
+      cycle_mark = after;
+      cycle_span *= 2;
+      since_mark = 0;
+    }
+  }
+  nest.statement_start = block.statement;
+  if (check_branch_landings) CheckLandings(block);
+}
+
+LabelRef OuterLabel(const NestBlock& block, uint32_t n) {
   uint32_t slot = block.first_slot + n;
   RecordLabelRead({slot, Nest().labels[slot]});
-  return Nest().labels[slot];
+  return {slot, Nest().labels[slot]};
 }
 
 // ---- IF
@@ -95,15 +171,17 @@ void CompileIfRoutine() {
   for (;;) {
     CompileExpression();
     ExpectEnd();
-    CompileBranch(branch, LabelValue(false_label), BranchDirection::forward);
+    CompileBranch(branch, Label(false_label), BranchDirection::forward);
     CompileStatements(block.column);
     Element e = GetElement();
+    uint32_t keyword = Data().ErrorStart;
     if (!IsElseBranch(e, block.column)) {
       BackElement();
       break;
     }
-    CompileBranch(bc_jump, LabelValue(label_end), BranchDirection::forward);
+    CompileBranch(bc_jump, Label(label_end), BranchDirection::forward);
     SetLabel(false_label++);
+    Nest().statement_start = keyword;  // an ELSEIF's condition is its own line's
     if (e.type == type_else) {
       ExpectEnd();
       CompileStatements(block.column);
@@ -134,7 +212,7 @@ void CompileCaseValues(uint32_t item) {
     CompileExpression();
     bool range = CheckDotDot();
     if (range) CompileExpression();
-    CompileBranch(range ? bc_case_range : bc_case_value, LabelValue(item), BranchDirection::forward);
+    CompileBranch(range ? bc_case_range : bc_case_value, Label(item), BranchDirection::forward);
   } while (CheckComma());
 }
 
@@ -162,6 +240,7 @@ CaseTests CompileCaseTests(uint32_t case_column) {
       GetElement();
     } else {
       if (++tests.items > kMaxCases) Raise(msg_limit_of_64_cases_exceeded);
+      Nest().statement_start = Data().ErrorStart;  // the values are their item's line
       BackElement();
       CompileCaseValues(tests.items);
     }
@@ -201,11 +280,12 @@ void CompileCaseBodies(uint32_t case_column) {
 
 void CompileCaseRoutine() {
   uint32_t column = InnermostBlock().column;
-  CompileLabelAddress(LabelValue(label_end));
+  CompileLabelAddress(Label(label_end));
   CompileExpression();
   ExpectEnd();
   SourcePlace items = ReaderPlace();
   CaseTests tests = CompileCaseTests(column);
+  Nest().statement_start = InnermostBlock().statement;
   if (tests.items == 0) Raise(msg_no_cases_encountered);
   if (tests.has_other) CompileOtherBody(tests.other);
   EmitByte(bc_case_done);
@@ -226,16 +306,18 @@ void CompilePlainLoop(NestBlock& block) {
   if (!block.closing_test_found) SetLabel(label_next);
   CompileStatements(block.column);
   Element e = GetElement();
+  uint32_t keyword = Data().ErrorStart;
   if (!IsClosingTest(e, block.column)) {
     BackElement();
-    CompileBranch(bc_jump_back, LabelValue(label_top), BranchDirection::backward);
+    CompileBranch(bc_jump_back, Label(label_top), BranchDirection::backward);
   } else {
     block.closing_test_found = true;
+    Nest().statement_start = keyword;  // the closing test is its own line's
     SetLabel(label_next);
     CompileExpression();
     ExpectEnd();
     uint8_t branch = e.type == type_while ? bc_jump_back_if_not_zero : bc_jump_back_if_zero;
-    CompileBranch(branch, LabelValue(label_top), BranchDirection::backward);
+    CompileBranch(branch, Label(label_top), BranchDirection::backward);
   }
   SetLabel(label_quit);
 }
@@ -244,20 +326,20 @@ void CompileTopTestLoop(const NestBlock& block, bool until) {
   SetLabel(label_next);
   CompileExpression();
   ExpectEnd();
-  CompileBranch(until ? bc_jump_if_not_zero : bc_jump_if_zero, LabelValue(label_quit), BranchDirection::forward);
+  CompileBranch(until ? bc_jump_if_not_zero : bc_jump_if_zero, Label(label_quit), BranchDirection::forward);
   CompileStatements(block.column);
-  CompileBranch(bc_jump_back, LabelValue(label_next), BranchDirection::backward);
+  CompileBranch(bc_jump_back, Label(label_next), BranchDirection::backward);
   SetLabel(label_quit);
 }
 
 void CompileCountLoop(const NestBlock& block) {
   CompileExpression();
   ExpectEnd();
-  CompileBranch(bc_repeat_count, LabelValue(label_quit), BranchDirection::forward);
+  CompileBranch(bc_repeat_count, Label(label_quit), BranchDirection::forward);
   SetLabel(label_top);
   CompileStatements(block.column);
   SetLabel(label_next);
-  CompileBranch(bc_repeat_count_next, LabelValue(label_top), BranchDirection::backward);
+  CompileBranch(bc_repeat_count_next, Label(label_top), BranchDirection::backward);
   SetLabel(label_quit);
 }
 
@@ -269,7 +351,7 @@ void CompileLoopBound(const Variable* loop_variable) {
 }
 
 void CompileFromLoop(const NestBlock& block) {
-  CompileLabelAddress(LabelValue(label_top));
+  CompileLabelAddress(Label(label_top));
   LowerStringAllowed();
   Variable x = ExpectVariable(GetElement());
   ExpectFrom();
@@ -397,6 +479,8 @@ void CompileMethodBody() {
   NestState& nest = Nest();
   nest.block_count = 0;
   nest.slots_used = 0;
+  nest.sized_count = 0;
+  nest.keeping_sizes = 0;
   ForgetSettledBlocks();
   ForgetPassedOver();
   nest.statement_start = Data().ErrorStart;  // the header: the closing RETURN belongs to it
@@ -426,21 +510,38 @@ void CompileStatements(uint32_t column) {
   nest.statement_start = enclosing;
 }
 
+// Inside a block that keeps sizes, the kept lengths are one more input of
+// settling: the settled-block cache neither replays nor keeps there.
 void CompileBlock(BlockKind kind, uint32_t slots, uint32_t column, uint8_t variant, BlockRoutine routine) {
-  if (ReplaySettled()) return;
+  if (Nest().keeping_sizes == 0 && ReplaySettled()) return;
   uint32_t position = ReaderPosition();
   uint32_t start = Data().ObjLength;
   OpenBlock(kind, slots, column, variant);
   SettleBlock(routine);
   BlockInputs inputs = InnermostBlock().inputs;
   CloseBlock();
-  StoreSettled(position, start, inputs);
+  if (Nest().keeping_sizes == 0) StoreSettled(position, start, inputs);
 }
 
 NestBlock& InnermostBlock() { return Nest().blocks[Nest().block_count - 1]; }
 
 void SetLabel(uint32_t n) { Nest().labels[InnermostBlock().first_slot + n] = Data().ObjLength; }
 
-uint32_t LabelValue(uint32_t n) { return BlockLabel(InnermostBlock(), n); }
+LabelRef Label(uint32_t n) {
+  uint32_t slot = InnermostBlock().first_slot + n;
+  return {slot, Nest().labels[slot]};
+}
+
+uint32_t SizeOperand(LabelRef label, uint32_t length) {
+  NestState& nest = Nest();
+  uint32_t n = nest.sized_count++;
+  for (uint32_t level = 0; nest.keeping_sizes != 0 && level < nest.block_count; ++level) {
+    const NestBlock& block = nest.blocks[level];
+    uint32_t i = n - block.first_sized;
+    if (block.keeps_sizes && i < block.kept_count) length = std::max<uint32_t>(length, nest.kept_lengths[level][i]);
+  }
+  nest.sized[n] = {Data().ObjLength, label.slot, length};
+  return length;
+}
 
 }  // namespace compiler
