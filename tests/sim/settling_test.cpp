@@ -1,0 +1,44 @@
+// Compiled programs do what their source says where block settling, the string
+// pool and the source places of bytecodes once went wrong.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/builder/builder_support.h"
+
+namespace {
+
+using builder_support::RunVornc;
+using builder_support::TempDir;
+
+TEST(Settling, ProgramsOnceMiscompiledComputeWhatTheirSourceSays) {
+  struct Case {
+    const char* file;
+    int exit_code;
+    const char* out;
+    const char* err;  // the start of standard error, after the path
+  };
+  const Case cases[] = {
+      // A CASE's tests shrink by the byte its QUIT grows: the labels moved while the size stayed.
+      {"stale_case_labels.lumo", 0, "result: 3\n", ""},
+      // The STRING of a target's index, found again, kept the value's STRING in the pool.
+      {"string_pool_loss.lumo", 0, "result: 3\n", ""},
+      // Branch sizes that changed for ever once refused the program as too large.
+      {"obj128k_main.lumo", 0, "result: 0\n", ""},
+      {"error_line_elseif.lumo", 1, "", ":5:3: error: Divide by zero\n"},
+  };
+  TempDir dir;
+  for (const auto& fixture : std::filesystem::directory_iterator(FIXTURES_DIR "/settling"))
+    std::filesystem::copy_file(fixture.path(), dir / fixture.path().filename().string());
+  for (const Case& c : cases) {
+    std::string file = dir / c.file;
+    builder_support::RunResult run = RunVornc({"--run", file});
+    EXPECT_EQ(run.exit_code, c.exit_code) << c.file << run.err;
+    EXPECT_EQ(run.out, c.out) << c.file;
+    if (*c.err) EXPECT_EQ(run.err.substr(0, file.size() + std::string(c.err).size()), file + c.err) << c.file;
+    else EXPECT_EQ(run.err, "") << c.file;
+  }
+}
+
+}  // namespace
