@@ -83,7 +83,7 @@ void KeepSizes(NestBlock& block) {
   NestState& nest = Nest();
   block.kept_count = nest.sized_count - block.first_sized;
   std::array<uint8_t, kMaxSizedOperands>& kept = nest.kept_lengths[&block - nest.blocks.data()];
-  for (uint32_t i = 0; i < block.kept_count; ++i) kept[i] = static_cast<uint8_t>(nest.sized[block.first_sized + i].length);
+  for (uint32_t i = 0; i < block.kept_count; ++i) kept[i] = nest.sized[block.first_sized + i].length;
 }
 
 [[noreturn]] void MisplacedOperand(const SizedOperand& operand, uint32_t lands, uint32_t label) {
@@ -534,13 +534,14 @@ LabelRef Label(uint32_t n) {
 
 uint32_t SizeOperand(LabelRef label, uint32_t length) {
   NestState& nest = Nest();
+  if (nest.sized_count == kMaxSizedOperands) Raise(msg_object_exceeds_128k);
   uint32_t n = nest.sized_count++;
   for (uint32_t level = 0; nest.keeping_sizes != 0 && level < nest.block_count; ++level) {
     const NestBlock& block = nest.blocks[level];
     uint32_t i = n - block.first_sized;
     if (block.keeps_sizes && i < block.kept_count) length = std::max<uint32_t>(length, nest.kept_lengths[level][i]);
   }
-  nest.sized[n] = {Data().ObjLength, label.slot, length};
+  nest.sized[n] = {Data().ObjLength, static_cast<uint8_t>(label.slot), static_cast<uint8_t>(length)};
   return length;
 }
 

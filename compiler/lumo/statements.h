@@ -19,8 +19,10 @@ inline constexpr uint32_t kLabelSlots = 256;
 inline constexpr uint32_t kUnsetLabel = 0x1FFF0;
 
 // Branches and label addresses, numbered in the order of the code they end up
-// in; each takes two bytes at least, so an object cannot hold more.
-inline constexpr uint32_t kMaxSizedOperands = kObjCapacity / 2;
+// in. Each takes two bytes at least with its opcode, and code passed over in a
+// dry compile is compiled for real as well, so a method with more does not fit
+// in an object.
+inline constexpr uint32_t kMaxSizedOperands = 65536;
 
 // Checks that every branch and label address of a settled block lands on its
 // label. On in debug builds; the compiler's tests turn it on.
@@ -48,8 +50,8 @@ struct NestBlock {
 
 struct SizedOperand {
   uint32_t at;  // object offset of its opcode
-  uint32_t slot;
-  uint32_t length;
+  uint8_t slot;
+  uint8_t length;
 };
 
 struct NestState {
