@@ -6,11 +6,14 @@
 #include <string>
 
 #include "tests/builder/builder_support.h"
+#include "tests/compiler/program_generator.h"
+#include "tests/sim/sim_support.h"
 
 namespace {
 
 using builder_support::RunVornc;
 using builder_support::TempDir;
+using test_support::Generator;
 
 TEST(Settling, ProgramsOnceMiscompiledComputeWhatTheirSourceSays) {
   struct Case {
@@ -39,6 +42,31 @@ TEST(Settling, ProgramsOnceMiscompiledComputeWhatTheirSourceSays) {
     if (*c.err) EXPECT_EQ(run.err.substr(0, file.size() + std::string(c.err).size()), file + c.err) << c.file;
     else EXPECT_EQ(run.err, "") << c.file;
   }
+}
+
+void ExpectSameResult(const std::string& source, const std::string& reference) {
+  sim_support::Run run = sim_support::RunSource(source);
+  sim_support::Run expected = sim_support::RunSource(reference);
+  ASSERT_EQ(run.compile_error, "") << source;
+  ASSERT_EQ(expected.compile_error, "") << reference;
+  ASSERT_EQ(expected.outcome.end, sim::RunEnd::returned) << expected.outcome.message << "\n" << reference;
+  EXPECT_EQ(run.outcome.end, sim::RunEnd::returned) << run.outcome.message << "\n" << source;
+  EXPECT_EQ(run.outcome.value, expected.outcome.value) << source;
+}
+
+// A wrong branch shows as a wrong value: generated layouts, with branches and
+// label addresses near where their operands change length, compute what the
+// same programs do with every pad 135 bytes long, where no operand changes
+// length after the first run.
+TEST(Settling, GeneratedLayoutsComputeWhatTheirEvenlyPaddedCopiesDo) {
+  for (uint32_t seed = 0; seed < 8; ++seed)
+    for (uint32_t inside = 98; inside < 110; ++inside)
+      for (uint32_t after = 0; after < 8; after += 2)
+        ExpectSameResult(Generator(seed).ExitLayout(seed % 3, inside, after), Generator(seed).ExitLayout(135, 135, 135));
+  Generator pads(11);
+  for (uint32_t seed = 0; seed < 100; ++seed)
+    ExpectSameResult(Generator(seed).Layout([&](int indent) { return pads.NearLimitsPad(indent, false); }),
+                     Generator(seed).Layout(Generator::EvenPad));
 }
 
 }  // namespace

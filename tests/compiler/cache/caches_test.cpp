@@ -125,4 +125,16 @@ TEST(Caches, GeneratedAssemblyCompilesTheSameWithEachCacheOff) {
   ExpectSameWithEachCacheOff(mutated, true);
 }
 
+// Blocks that settle only after their sizes came back with labels moved, and
+// blocks that keep operand lengths because they would settle for ever.
+TEST(Caches, GeneratedLayoutsSettleTheSameWithEachCacheOff) {
+  Generator pads(5);
+  std::vector<std::string> programs;
+  for (uint32_t seed = 0; seed < 40; ++seed) {
+    programs.push_back(Generator(seed).Layout([&](int indent) { return pads.NearLimitsPad(indent, seed % 8 == 0); }));
+    programs.push_back(Generator(seed).ExitLayout(seed % 8, 96 + seed % 24, seed % 16));
+  }
+  EXPECT_EQ(ExpectSameWithEachCacheOff(programs, false), 80);
+}
+
 }  // namespace

@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "compiler/lumo/statements.h"
 #include "compiler/messages.h"
 #include "tests/compiler/method_code.h"
+#include "tests/compiler/program_generator.h"
 #include "tests/compiler/test_support.h"
 
 namespace {
@@ -116,6 +118,38 @@ TEST(Statements, Errors) {
 TEST(Statements, FirstColumnBlocks) {
   method_code::ExpectCodes({{"PUB f | x\nIF x\n  x := 1\nELSE\n  x := 2\n",
                              {0x89, 0xC3, 0x04, 0x54, 0x91, 0xC1, 0x03, 0x55, 0x02, 0x91, 0xD4}}});
+}
+
+// Every compiler test checks that the branches and label addresses of each
+// settled block land on their labels, as debug builds do.
+const bool branch_landings_checked = (compiler::check_branch_landings = true);
+
+void ExpectCompiles(const std::string& source) {
+  CompileRun run(source);
+  EXPECT_TRUE(run.Both()) << run.Message() << "\n" << source;
+}
+
+// Loops left from a CASE or an ELSEIF, with pads swept byte by byte where their
+// branches and label addresses reach the limits of one-byte operands: the sizes
+// come back after a run with labels moved, or keep changing for ever. Every
+// layout compiles, with its labels in place.
+TEST(Statements, LoopExitLayoutsSettleWithEveryLabelInPlace) {
+  ASSERT_TRUE(branch_landings_checked);
+  for (uint32_t seed = 0; seed < 16; ++seed)
+    for (uint32_t lead : {0u, 3u})
+      for (uint32_t inside = 92; inside < 124; ++inside)
+        for (uint32_t after = 0; after < 24; after += 4)
+          ExpectCompiles(test_support::Generator(seed).ExitLayout(lead, inside, after));
+}
+
+// Blocks nested four deep with NEXT and QUIT, and pads that put their branches
+// near both limits, of one-byte and of two-byte operands.
+TEST(Statements, GeneratedLayoutsSettleWithEveryLabelInPlace) {
+  ASSERT_TRUE(branch_landings_checked);
+  test_support::Generator pads(7);
+  for (uint32_t seed = 0; seed < 400; ++seed)
+    ExpectCompiles(test_support::Generator(seed).Layout(
+        [&](int indent) { return pads.NearLimitsPad(indent, seed % 16 == 0); }));
 }
 
 }  // namespace
