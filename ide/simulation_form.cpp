@@ -1,12 +1,13 @@
 #include "ide/simulation_form.h"
 
+#include "builder/files.h"
 #include "sim/vcd.h"
 
 namespace ide {
 
 void TSimulationForm::FormActivate(const sim::RunOutcome& outcome, const std::string& top_file,
                                    const std::string& where) {
-  caption = "Simulator";
+  caption = "Simulator - " + builder::FilePart(top_file);
   file_label = "Top file: " + top_file;
   switch (outcome.end) {
     case sim::RunEnd::returned:

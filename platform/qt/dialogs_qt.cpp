@@ -11,6 +11,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QWindow>
 #include <algorithm>
@@ -34,6 +36,11 @@ constexpr int kWaveNameWidth = 44;
 constexpr int kWavePlotWidth = 560;
 constexpr int kWaveRowHeight = 22;
 constexpr int kWaveSwing = 7;  // from the row's middle to a high or low level
+constexpr int kAxisHeight = 22;
+constexpr int kAxisMarkSpacing = 70;
+constexpr double kMaxWaveZoom = 1024;
+// The simulator dialog's height beside its waves: title, labels, buttons, margins.
+constexpr int kDialogChromeHeight = 200;
 
 QString Text(const std::string& text) { return QString::fromLocal8Bit(text.c_str()); }
 
@@ -300,22 +307,40 @@ SimulationDialog::SimulationDialog(ide::TSimulationForm& form, QWidget* parent)
       file_label_(new QLabel(this)),
       outcome_label_(new QLabel(this)),
       steps_label_(new QLabel(this)),
-      waves_(new QLabel(this)) {
+      waves_(new QLabel),
+      scroller_(new QScrollArea(this)) {
   QGridLayout* grid = FixedGrid(*this);
-  grid->addWidget(file_label_, 0, 0);
-  grid->addWidget(outcome_label_, 1, 0);
-  grid->addWidget(steps_label_, 2, 0);
-  grid->addWidget(waves_, 3, 0);
-  grid->addWidget(OkButton(*this, "OK"), 4, 0, Qt::AlignHCenter);
+  grid->addWidget(file_label_, 0, 0, 1, 3);
+  grid->addWidget(outcome_label_, 1, 0, 1, 3);
+  grid->addWidget(steps_label_, 2, 0, 1, 3);
+  scroller_->setWidget(waves_);
+  grid->addWidget(scroller_, 3, 0, 1, 3);
+  auto* zoom_in = new QPushButton("Zoom &In", this);
+  auto* zoom_out = new QPushButton("Zoom &Out", this);
+  connect(zoom_in, &QPushButton::clicked, this, [this] { Zoom(2); });
+  connect(zoom_out, &QPushButton::clicked, this, [this] { Zoom(0.5); });
+  grid->addWidget(zoom_in, 4, 0, Qt::AlignLeft);
+  grid->addWidget(zoom_out, 4, 1, Qt::AlignLeft);
+  grid->addWidget(OkButton(*this, "OK"), 4, 2, Qt::AlignRight);
 }
 
 namespace {
 
+// A step between the time axis's marks of 1, 2 or 5 times a power of ten, so that
+// marks stand at least kAxisMarkSpacing pixels apart.
+uint64_t AxisStep(double pixels_per_step) {
+  for (uint64_t power = 1;; power *= 10)
+    for (uint64_t factor : {1, 2, 5})
+      if (static_cast<double>(power * factor) * pixels_per_step >= kAxisMarkSpacing || power * factor > UINT64_MAX / 10)
+        return power * factor;
+}
+
 // High and low as lines above and below the middle; not an output, the middle
-// line in grey.
-QPixmap WavePicture(const ide::TSimulationForm& form, const QFont& font) {
+// line in grey. Below the pins a time axis in bytecodes.
+QPixmap WavePicture(const ide::TSimulationForm& form, const QFont& font, double zoom) {
   int rows = std::max<int>(1, static_cast<int>(form.pins.size()));
-  QPixmap picture(kWaveNameWidth + kWavePlotWidth + 1, rows * kWaveRowHeight);
+  const int plot_width = static_cast<int>(kWavePlotWidth * zoom);
+  QPixmap picture(kWaveNameWidth + plot_width + kAxisMarkSpacing, rows * kWaveRowHeight + kAxisHeight);
   picture.fill(Qt::white);
   QPainter painter(&picture);
   painter.setFont(font);
@@ -323,7 +348,18 @@ QPixmap WavePicture(const ide::TSimulationForm& form, const QFont& font) {
     painter.drawText(picture.rect(), Qt::AlignCenter, "No pin changed.");
     return picture;
   }
-  double scale = static_cast<double>(kWavePlotWidth) / static_cast<double>(std::max<uint64_t>(1, form.end_step));
+  double scale = static_cast<double>(plot_width) / static_cast<double>(std::max<uint64_t>(1, form.end_step));
+  const int axis = rows * kWaveRowHeight;
+  painter.setPen(Qt::black);
+  painter.drawLine(kWaveNameWidth, axis + 1, kWaveNameWidth + plot_width, axis + 1);
+  const uint64_t step = AxisStep(scale);
+  for (uint64_t mark = 0; mark <= form.end_step; mark += step) {
+    const int x = kWaveNameWidth + static_cast<int>(static_cast<double>(mark) * scale);
+    painter.drawLine(x, axis + 1, x, axis + 5);
+    painter.drawText(QRect(x - kAxisMarkSpacing / 2, axis + 5, kAxisMarkSpacing, kAxisHeight - 5),
+                     Qt::AlignHCenter | Qt::AlignTop, QString::number(mark));
+    if (form.end_step - mark < step) break;
+  }
   for (size_t row = 0; row < form.pins.size(); ++row) {
     const ide::PinWave& wave = form.pins[row];
     int middle = static_cast<int>(row) * kWaveRowHeight + kWaveRowHeight / 2;
@@ -356,8 +392,31 @@ void SimulationDialog::Refresh() {
   file_label_->setText(Text(form_.file_label));
   outcome_label_->setText(Text(form_.outcome_label));
   steps_label_->setText(Text(form_.steps_label));
-  waves_->setPixmap(WavePicture(form_, font()));
+  zoom_ = 1;
+  ShowWaves();
   if (parentWidget()) CentreOn(*this, parentWidget()->geometry());
+  // Taller or wider than the screen, the dialog keeps to it and the waves scroll.
+  if (screen()) {
+    const QRect available = screen()->availableGeometry();
+    move(std::clamp(x(), available.left(), std::max(available.left(), available.right() - width())),
+         std::clamp(y(), available.top(), std::max(available.top(), available.bottom() - height())));
+  }
+}
+
+void SimulationDialog::Zoom(double factor) {
+  zoom_ = std::clamp(zoom_ * factor, 1.0, kMaxWaveZoom);
+  ShowWaves();
+}
+
+void SimulationDialog::ShowWaves() {
+  const QPixmap picture = WavePicture(form_, font(), zoom_);
+  waves_->setPixmap(picture);
+  waves_->adjustSize();
+  // What the screen leaves for the waves beside the labels, the buttons and a frame.
+  const QRect available = screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
+  const int frame = 2 * scroller_->frameWidth() + scroller_->verticalScrollBar()->sizeHint().width();
+  scroller_->setFixedSize(std::min(kWaveNameWidth + kWavePlotWidth + kAxisMarkSpacing, available.width() - 80) + frame,
+                          std::min(picture.height(), available.height() - kDialogChromeHeight) + frame);
 }
 
 // Created once, after the main window, in this order.

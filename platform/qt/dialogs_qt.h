@@ -8,6 +8,7 @@
 #include "ide/simulation_form.h"
 
 class QLabel;
+class QScrollArea;
 class QSpinBox;
 
 class QComboBox;
@@ -81,6 +82,10 @@ class SimulationDialog : public QDialog {
   QLabel* outcome_label_;
   QLabel* steps_label_;
   QLabel* waves_;
+  QScrollArea* scroller_;
+  double zoom_ = 1;  // the waves' width, in times the dialog's own
+  void Zoom(double factor);
+  void ShowWaves();
 };
 
 // Modeless; repainted at once whenever its form changes, as the command runs on.

@@ -160,8 +160,8 @@ TEST_F(RunMenuWindow, SimulatorDialogShowsTheResultAndTheChangedPins) {
     dialog.accept();
   });
   Press(window, Qt::Key_F10, Qt::ShiftModifier);
-  ASSERT_EQ(modals.seen, std::vector<std::string>{"Simulator"});
-  EXPECT_EQ(picture.height(), 2 * 22);  // P32 and P33
+  ASSERT_EQ(modals.seen, std::vector<std::string>{"Simulator - Main.lumo"});
+  EXPECT_EQ(picture.height(), 2 * 22 + 22);  // P32 and P33, and the time axis
   EXPECT_GT(high_pixels, 0);
 }
 
