@@ -360,7 +360,7 @@ class Dialogs(DesktopTest):
         vorn = self.start(os.path.join(self.directory, "Counter.lumo"))
         vorn.wait_title("Vorn - <Counter.lumo> Counter.lumo")
         self.desktop.key("shift+F10")
-        window = self.desktop.wait_window("^Simulator$", vorn.process.pid)
+        window = self.desktop.wait_window("^Simulator - Counter.lumo$", vorn.process.pid)
         self.desktop.activate(window)
         body = self.desktop.settled(self.desktop.geometry(window))
         self.desktop.save_screenshot("simulator", self.desktop.frame(window))
