@@ -29,6 +29,8 @@ constexpr int kSwatchSize = 12;
 constexpr int kTitlePointSize = 18;
 // Room that a window manager's caption takes for its icon and buttons.
 constexpr int kCaptionButtonsWidth = 100;
+// The COM port dialog's room for a device's name, in characters.
+constexpr int kDeviceNameColumns = 48;
 // How long the progress window waits for the window manager to map it.
 constexpr int kMappingWaitMs = 1000;
 // The waveform picture: a name column, then the run's steps across.
@@ -175,6 +177,9 @@ ComDialog::ComDialog(ide::TComForm& form, QWidget* parent)
   device_choice_->setEditable(true);
   device_choice_->setFocusPolicy(Qt::ClickFocus);
   device_choice_->setObjectName("DeviceChoice");
+  // Long device names do not widen the dialog beyond the screen.
+  device_choice_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  device_choice_->setMinimumContentsLength(kDeviceNameColumns);
   device_choice_->setToolTip("The device this port stands for, kept in the settings");
   connect(device_choice_, &QComboBox::textActivated, this, [this](const QString& path) { ChooseDevice(path); });
   grid->addWidget(port_up_down_, 0, 0);
@@ -200,8 +205,10 @@ void ComDialog::Refresh() {
 // VORN_COMn wins over any choice, so the choice waits while it is set.
 void ComDialog::ShowDevice() {
   posix::PortDevice device = posix::PortDeviceOf(form_.port_position, builder::Settings());
-  device_label_->setText(
-      Text("= " + device.path + "  (" + posix::PortSourceText(form_.port_position, device.source) + ")"));
+  QString shown = Text("= " + device.path + "  (" + posix::PortSourceText(form_.port_position, device.source) + ")");
+  int room = device_label_->fontMetrics().averageCharWidth() * kDeviceNameColumns;
+  device_label_->setText(device_label_->fontMetrics().elidedText(shown, Qt::ElideMiddle, room));
+  device_label_->setToolTip(shown);
   QSignalBlocker quiet(device_choice_);
   device_choice_->clear();
   device_choice_->addItem(Text(posix::StandardDevicePath(form_.port_position)));

@@ -109,3 +109,24 @@ TEST_F(SerialTerminal, AVanishedDeviceIsWaitedForAndOpenedWhenItReturns) {
 }
 
 }  // namespace
+
+namespace {
+
+using SerialTerminalLog = editor_test::EditorTest;
+
+// The log is the bytes as they came, and never goes over the file being edited.
+TEST_F(SerialTerminalLog, SavesTheBytesAsTheyCameButNeverOverTheSource) {
+  std::string source = WriteFile("Hello.lumo", "DAT\r\n");
+  form.document.current_file_name = source;
+  form.serial_terminal_form.Received("Hello\r\n\x01");
+  std::string log = (temp / "session.log").string();
+  platform.chosen_files = {log, source};
+  form.SaveTerminalLog();
+  EXPECT_EQ(ReadFile(log), "Hello\r\n\x01");
+  form.SaveTerminalLog();
+  EXPECT_EQ(ReadFile(source), "DAT\r\n");
+  ASSERT_EQ(platform.errors.size(), 1u);
+  EXPECT_EQ(platform.errors[0], source + ": " + builder::kIsSourceReason);
+}
+
+}  // namespace
