@@ -140,9 +140,10 @@ bool TEditorForm::DeleteSelection() {
   return selected;
 }
 
-void TEditorForm::CopyToClipBoard() {
+// The selection with its line ends as CR LF, as other programs are given it.
+std::optional<std::string> TEditorForm::SelectedText() const {
   uint32_t start, end;
-  if (!GetSelection(start, end)) return;
+  if (!GetSelection(start, end)) return std::nullopt;
   std::string clip;
   clip.reserve(end - start);
   for (uint32_t p = start; p < end; ++p) {
@@ -150,7 +151,11 @@ void TEditorForm::CopyToClipBoard() {
     clip += static_cast<char>(c);
     if (c == kCr) clip += static_cast<char>(kLf);
   }
-  platform.SetClipboardText(clip);
+  return clip;
+}
+
+void TEditorForm::CopyToClipBoard() {
+  if (std::optional<std::string> clip = SelectedText()) platform.SetClipboardText(*clip);
 }
 
 void TEditorForm::CutToClipBoard() {
@@ -160,9 +165,11 @@ void TEditorForm::CutToClipBoard() {
 
 void TEditorForm::PasteFromClipBoard() {
   DeleteSelection();
-  std::optional<std::string> clip = platform.ClipboardText();
-  if (!clip) return;
-  for (char ch : *clip) {
+  if (std::optional<std::string> clip = platform.ClipboardText()) InsertPasted(*clip);
+}
+
+void TEditorForm::InsertPasted(const std::string& clip) {
+  for (char ch : clip) {
     uint8_t c = static_cast<uint8_t>(ch);
     if (c == 0) break;
     if (c >= 32 || c == kTab || c == kCr) EditInsert(c);

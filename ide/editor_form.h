@@ -157,6 +157,9 @@ class TEditorForm : public builder::TextBuffer, public builder::ErrorReporter {
   void CopyToClipBoard();
   void CutToClipBoard();
   void PasteFromClipBoard();
+  // Pasted text: up to a 0, without control characters other than tab and CR.
+  void InsertPasted(const std::string& clip);
+  std::optional<std::string> SelectedText() const;
   void EditUndo();
   void EditRedo();
   // Undo's and Redo's items are enabled exactly while there is a step to take.
@@ -381,6 +384,7 @@ class TEditorForm : public builder::TextBuffer, public builder::ErrorReporter {
   MouseCell MouseInColumns(int x) const;
   MouseCell MouseInRows(int y) const;
   void PlaceCursorAt(const MouseCell& column, const MouseCell& row);
+  void PastePrimaryAt(const MouseCell& column, const MouseCell& row);
   void ClickAt(const MouseCell& column, const MouseCell& row);
 
   bool StartWithTopFile(const std::string& name);
@@ -440,6 +444,7 @@ class TEditorForm : public builder::TextBuffer, public builder::ErrorReporter {
   void CompileLoaderImage();
   void CompileLumoImage(builder::SearchFrom start);
   void ShowInfo();
+  void ShowRunError(const builder::ErrorReport& report, const std::string& message);
 };
 
 }  // namespace ide

@@ -231,6 +231,7 @@ void TEditorForm::FormMouseDown(MouseButton button, int x, int y) {
   view.click_times = {platform.TickCount(), view.click_times[0], view.click_times[1]};
   MouseCell column = MouseInColumns(x);
   MouseCell row = MouseInRows(y);
+  if (button == MouseButton::middle && column.inside && row.inside) return PastePrimaryAt(column, row);
   if (button != MouseButton::left || !column.inside || !row.inside) return;
   GoDownTimes(view.first_line, row.value);
   view.remembered_column = column.value;
@@ -299,10 +300,26 @@ void TEditorForm::SelectTimerTick() {
   Refresh();
 }
 
+// The middle button pastes the primary selection where it is clicked, as one step.
+void TEditorForm::PastePrimaryAt(const MouseCell& column, const MouseCell& row) {
+  std::optional<std::string> text = platform.PrimarySelectionText();
+  if (!text || view.dragging) return;
+  HideCursor();
+  GoDownTimes(view.first_line, row.value);
+  view.remembered_column = column.value;
+  MatchColumn();
+  view.selection_flag = view.column_flag = 0;
+  document.history.Begin(CaretState());
+  InsertPasted(*text);
+  ShowCursor();
+}
+
 void TEditorForm::FormMouseUp(MouseButton button) {
   if (button != MouseButton::left) return;
   view.dragging = false;
   platform.SetTimer(Timer::select, false);
+  // What the mouse selected becomes the primary selection, for a middle click elsewhere.
+  if (std::optional<std::string> selected = SelectedText()) platform.SetPrimarySelection(*selected);
 }
 
 void TEditorForm::FormMouseWheel(int delta) {

@@ -67,6 +67,10 @@ class Platform {
   // Plain 8-bit text; no value when the clipboard holds none.
   virtual std::optional<std::string> ClipboardText() = 0;
   virtual void SetClipboardText(const std::string& text) = 0;
+  // The X primary selection: what was last selected, pasted with the middle button;
+  // by default a desktop without one.
+  virtual std::optional<std::string> PrimarySelectionText() { return std::nullopt; }
+  virtual void SetPrimarySelection(const std::string&) {}
   virtual void SetTimer(Timer timer, bool enabled) = 0;
   virtual uint32_t TickCount() = 0;
   virtual void SetCaption(const std::string& caption) = 0;

@@ -241,11 +241,32 @@ void TEditorForm::RunSimulateTop() {
   orchestration.SetCompiledFileSink(nullptr);
   sim::RunOutcome outcome = sim::Run(data, {});
   std::string where;
-  if (outcome.end == sim::RunEnd::failed)
-    if (std::optional<builder::ErrorReport> report = sim::RunErrorReport(map, data, outcome))
-      where = builder::FilePart(report->path) + ":" + std::to_string(LineOf(report->source, report->error_start));
+  std::optional<builder::ErrorReport> report;
+  if (outcome.end == sim::RunEnd::failed) report = sim::RunErrorReport(map, data, outcome);
+  if (report)
+    where = builder::FilePart(report->path) + ":" + std::to_string(LineOf(report->source, report->error_start));
   simulation_form.FormActivate(outcome, orchestration.CompileRootFile(), where);
   platform.ShowModal(simulation_form);
+  if (report) ShowRunError(*report, where + ": " + outcome.message);
+}
+
+// The file the failed bytecode came from is in the editor with its statement
+// selected. The user's unsaved text of it stays, as after a compile error in it.
+void TEditorForm::ShowRunError(const builder::ErrorReport& report, const std::string& message) {
+  if (compile_view_.unsaved && report.path == document.current_file_name) return ShowStatus("Stopped: " + message);
+  if (report.path != document.current_file_name) {
+    CheckFileSave();
+    LoadEditorFile(report.path);
+  }
+  HideCursor();
+  // A run error names where its statement starts: the statement is the rest of its line.
+  view.mark = std::min(report.error_start, document.text.Length());
+  view.cursor = std::min(report.error_finish, document.text.Length());
+  if (view.cursor == view.mark) view.cursor = LineEndFrom(view.mark);
+  view.selection_flag = 1;
+  ResetColumn();
+  ShowStatus("Stopped: " + message);
+  Refresh(Redraw::everything);
 }
 
 void TEditorForm::RunAutoSave() {

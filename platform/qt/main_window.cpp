@@ -50,6 +50,8 @@ constexpr int kFunctionKeys = 12;
 constexpr uint8_t kControlLetterMask = 0x1F;
 // How long start-up waits for the window manager to frame the window.
 constexpr int kFramingWaitMs = 2000;
+constexpr int kFileDialogWidth = 960;
+constexpr int kFileDialogHeight = 600;
 
 }  // namespace
 
@@ -268,6 +270,10 @@ std::optional<std::string> MainWindow::RunFileDialog(const ide::FileDialogReques
   // The editor asks about overwriting itself.
   dialog.setOption(QFileDialog::DontConfirmOverwrite);
   if (!request.file_name.empty()) dialog.selectFile(Ui(request.file_name));
+  // Qt's own dialog starts too narrow for the names, sizes, kinds and dates it lists.
+  const QRect available = screen()->availableGeometry();
+  dialog.resize(std::min(kFileDialogWidth, available.width() * 9 / 10),
+                std::min(kFileDialogHeight, available.height() * 9 / 10));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return QFile::encodeName(dialog.selectedFiles().first()).toStdString();
 }
@@ -282,12 +288,30 @@ std::optional<std::string> MainWindow::SaveFileDialog(const ide::FileDialogReque
 
 // The editor's clipboard text ends its lines in CR LF; this desktop's programs end
 // them in LF, and some in CR LF.
-std::optional<std::string> MainWindow::ClipboardText() {
-  const QMimeData* data = QApplication::clipboard()->mimeData();
+std::optional<std::string> MainWindow::ClipboardText() { return PastedFrom(QClipboard::Clipboard); }
+
+std::optional<std::string> MainWindow::PrimarySelectionText() { return PastedFrom(QClipboard::Selection); }
+
+void MainWindow::SetPrimarySelection(const std::string& text) {
+  if (QApplication::clipboard()->supportsSelection())
+    QApplication::clipboard()->setText(FromEditorText(text).replace("\r\n", "\n"), QClipboard::Selection);
+}
+
+// A character the editor's 8-bit text cannot hold is not pasted silently as
+// something else: the user is told, and nothing is pasted.
+std::optional<std::string> MainWindow::PastedFrom(QClipboard::Mode mode) {
+  const QMimeData* data = QApplication::clipboard()->mimeData(mode);
   if (!data || !data->hasText()) return std::nullopt;
   QString text = data->text();
   text.replace("\r\n", "\n").replace('\r', '\n').replace("\n", "\r\n");
-  return ToEditorText(text);
+  PastedText pasted = ToPastedText(text);
+  if (pasted.unmapped) {
+    ShowError("Not pasted: the text holds the character U+" +
+              QString::number(*pasted.unmapped, 16).toUpper().rightJustified(4, '0').toStdString() +
+              ", which the editor's 8-bit text cannot hold.");
+    return std::nullopt;
+  }
+  return pasted.text;
 }
 
 void MainWindow::SetClipboardText(const std::string& text) {

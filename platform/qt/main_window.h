@@ -2,6 +2,7 @@
 // TEditorForm and provides what the editor asks of the desktop.
 #pragma once
 
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QTimer>
@@ -71,6 +72,8 @@ class MainWindow : public QMainWindow, public ide::Platform {
   std::optional<std::string> OpenFileDialog(const ide::FileDialogRequest& request) override;
   std::optional<std::string> SaveFileDialog(const ide::FileDialogRequest& request) override;
   std::optional<std::string> ClipboardText() override;
+  std::optional<std::string> PrimarySelectionText() override;
+  void SetPrimarySelection(const std::string& text) override;
   void SetClipboardText(const std::string& text) override;
   void SetTimer(ide::Timer timer, bool enabled) override;
   uint32_t TickCount() override;
@@ -113,6 +116,7 @@ class MainWindow : public QMainWindow, public ide::Platform {
   void BuildMenuBar();
   void CreateDialogs();
   std::optional<std::string> RunFileDialog(const ide::FileDialogRequest& request, bool save);
+  std::optional<std::string> PastedFrom(QClipboard::Mode mode);
   std::optional<std::string> ChoosePdfFile();
 
   std::optional<std::string> settings_path_;

@@ -105,6 +105,34 @@ QString FromEditorText(std::string_view text) {
 
 std::string ToEditorText(const QString& text) { return text.toLatin1().toStdString(); }
 
+PastedText ToPastedText(const QString& text) {
+  struct Mapping {
+    char32_t from;
+    const char* to;
+  };
+  static constexpr Mapping kMappings[] = {
+      {0x2018, "'"},  {0x2019, "'"},  {0x201A, "'"},  {0x201B, "'"},   {0x2032, "'"}, {0x201C, "\""},
+      {0x201D, "\""}, {0x201E, "\""}, {0x2033, "\""}, {0x2010, "-"},   {0x2011, "-"}, {0x2012, "-"},
+      {0x2013, "-"},  {0x2014, "-"},  {0x2212, "-"},  {0x2026, "..."}, {0x2022, "*"}, {0x2002, " "},
+      {0x2003, " "},  {0x2009, " "},  {0x202F, " "},  {0x200B, ""},    {0xFEFF, ""},
+  };
+  PastedText pasted;
+  for (char32_t c : text.toUcs4()) {
+    if (c < 256) {
+      pasted.text += static_cast<char>(c);
+      continue;
+    }
+    const Mapping* mapping =
+        std::find_if(std::begin(kMappings), std::end(kMappings), [c](const Mapping& m) { return m.from == c; });
+    if (mapping == std::end(kMappings)) {
+      pasted.unmapped = c;
+      return pasted;
+    }
+    pasted.text += mapping->to;
+  }
+  return pasted;
+}
+
 QtCanvas::QtCanvas(QWidget& target)
     : target_(target), surface_(X11Surface::Create(target, [this] { target_.update(); })) {}
 

@@ -107,5 +107,13 @@ class QtCanvas : public ide::Canvas {
 // Bytes 128..255 of editor text are Latin-1 characters.
 QString FromEditorText(std::string_view text);
 std::string ToEditorText(const QString& text);
+// Text from another program: characters beyond Latin-1 that have a plain
+// counterpart (curly quotes, dashes, the ellipsis, special spaces) become it; the
+// first that has none is named in unmapped, and the text is then not to be used.
+struct PastedText {
+  std::string text;
+  std::optional<char32_t> unmapped;
+};
+PastedText ToPastedText(const QString& text);
 
 }  // namespace vorn_qt

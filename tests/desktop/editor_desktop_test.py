@@ -188,5 +188,47 @@ class TopFileAndSimulator(DesktopTest):
         vorn.wait_closed(dialog)
 
 
+class CommandLine(DesktopTest):
+    def test_help_and_version_print_without_a_window(self):
+        program = os.path.join(os.environ["VORN_BIN_DIR"], "vorn")
+        no_display = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        shown = subprocess.run([program, "--help"], env=no_display, capture_output=True, text=True, timeout=30)
+        self.assertEqual(shown.returncode, 0, shown.stderr)
+        self.assertTrue(shown.stdout.startswith("usage: vorn"), shown.stdout)
+        version = subprocess.run([program, "--version"], env=no_display, capture_output=True, text=True, timeout=30)
+        self.assertEqual(version.returncode, 0, version.stderr)
+        self.assertRegex(version.stdout, r"^vorn \d+\.\d+\.\d+\n$")
+
+
+class PrimarySelection(DesktopTest):
+    def primary(self):
+        result = subprocess.run(["xclip", "-o", "-selection", "primary"], env=self.desktop.env, capture_output=True,
+                                timeout=30)
+        return result.stdout if result.returncode == 0 else None
+
+    def test_a_mouse_selection_is_the_primary_and_a_middle_click_pastes_another_programs(self):
+        vorn = self.start(self.source("Primary.lumo", "alpha beta\ngamma\n"))
+        vorn.wait_title("Vorn - <Primary.lumo> Primary.lumo")
+        x, y, width, height = vorn.text_area()
+
+        def cell(column, row):
+            return x + LEFT + column * CELL_WIDTH + 1, y + 4 + row * CELL_HEIGHT + CELL_HEIGHT // 2
+
+        self.desktop.move(*cell(0, 0))
+        self.desktop.run("xdotool", "mousedown", "1")
+        self.desktop.move(*cell(5, 0))
+        self.desktop.run("xdotool", "mouseup", "1")
+        wait_for(lambda: self.primary() == b"alpha", "the selection as the primary selection")
+        owner = subprocess.Popen(["xclip", "-quiet", "-selection", "primary", "-i"], env=self.desktop.env,
+                                 stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(owner.kill)
+        owner.stdin.write(b"new ")
+        owner.stdin.close()
+        wait_for(lambda: self.primary() == b"new ", "xclip to own the primary selection")
+        self.desktop.click(*cell(0, 1), button=2)
+        self.desktop.key("ctrl+s")
+        wait_for(lambda: self.read("Primary.lumo") == b"alpha beta\r\nnew gamma\r\n", "the pasted text saved")
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -156,6 +156,11 @@ TEST_F(RunMenu, SimulatorNamesWhereARunStopped) {
   ASSERT_EQ(platform.simulations.size(), 1u);
   EXPECT_EQ(platform.simulations[0].outcome_label, "Stopped: Main.lumo:2: Divide by zero");
   EXPECT_TRUE(platform.simulations[0].pins.empty());
+  // The editor then shows the statement that stopped, selected, as a compile error.
+  uint32_t start = 0, end = 0;
+  ASSERT_TRUE(form.GetSelection(start, end));
+  EXPECT_EQ(EditorText().substr(start, end - start).substr(0, 6), "RESULT");
+  EXPECT_EQ(platform.status, "Stopped: Main.lumo:2: Divide by zero");
 }
 
 // The menu's own click names the port before any of its shortcuts acts.

@@ -18,12 +18,15 @@ class AidsPlatform : public ScriptedPlatform {
     return Next(numbers, std::optional<int>());
   }
   std::optional<std::string> SettingsPath() override { return settings_path; }
+  std::optional<std::string> PrimarySelectionText() override { return primary; }
+  void SetPrimarySelection(const std::string& text) override { primary = text; }
 
   std::string caret_position;
   ide::ScrollBars bars;
   std::vector<std::string> asked;
   std::deque<std::optional<int>> numbers;
   std::optional<std::string> settings_path;
+  std::optional<std::string> primary;
 };
 
 class ReadingAids : public ::testing::Test {
@@ -264,6 +267,25 @@ TEST_F(ReadingAids, CheckAsYouTypeNamesASubObjectsErrorWithItsFile) {
   EXPECT_FALSE(form.CheckErrorShown());
   EXPECT_EQ(platform.status.substr(0, 10), "Sub.lumo:2");
   EXPECT_EQ(form.document.current_file_name, path);  // the editor stays on its file
+}
+
+// The X primary selection: a mouse selection becomes it, and the middle button
+// pastes it where it is clicked, as one step of the history.
+TEST_F(ReadingAids, MiddleClickPastesThePrimarySelection) {
+  SetText("alpha beta\ngamma");
+  const int y0 = form.view.text_area.top + form.view.top_margin + 1;
+  const int y1 = y0 + kCharHeight;
+  auto x = [&](int column) { return form.view.text_area.left + form.view.left_margin + column * kCharWidth + 1; };
+  form.FormMouseDown(ide::MouseButton::left, x(0), y0);
+  form.FormMouseMove(x(5), y0);
+  form.FormMouseUp(ide::MouseButton::left);
+  EXPECT_EQ(platform.primary, "alpha");
+  platform.primary = "new ";
+  form.FormMouseDown(ide::MouseButton::middle, x(0), y1);
+  form.FormMouseUp(ide::MouseButton::middle);
+  EXPECT_EQ(Text(), "alpha beta\nnew gamma");
+  form.EditUndo();
+  EXPECT_EQ(Text(), "alpha beta\ngamma");
 }
 
 }  // namespace

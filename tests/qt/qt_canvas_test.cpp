@@ -1,5 +1,7 @@
 // The editor's Qt canvas: text as the text engine draws it, one character to a cell,
 // and scrolling that moves only the pixels it is given.
+#include "platform/qt/qt_canvas.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -7,8 +9,6 @@
 #include <QPainter>
 #include <QWidget>
 #include <algorithm>
-
-#include "platform/qt/qt_canvas.h"
 
 namespace {
 
@@ -113,3 +113,30 @@ TEST(QtCanvas, DrawingAfterAScrollLandsWhereItWouldWithout) {
 }
 
 }  // namespace
+
+// Text from another program: typographic characters become their plain counterparts;
+// a character with none stops the paste, named, instead of becoming "?".
+TEST(PastedText, MapsWhatHasAPlainFormAndNamesWhatHasNone) {
+  struct Case {
+    const char16_t* text;
+    const char* editor_text;
+    char32_t unmapped;  // 0: none
+  };
+  const Case cases[] = {
+      {u"caf\u00e9 \u00a0", "caf\xe9 \xa0", 0},  // Latin-1 as it is
+      {u"\u201cquoted\u201d \u2018it\u2019s\u2019", "\"quoted\" 'it's'", 0},
+      {u"a\u2013b\u2014c\u2026", "a-b-c...", 0},
+      {u"\ufeffx\u200by", "xy", 0},
+      {u"price \u20ac5", "", 0x20AC},
+      {u"\U0001F600", "", 0x1F600},
+  };
+  for (const Case& c : cases) {
+    vorn_qt::PastedText pasted = vorn_qt::ToPastedText(QString::fromUtf16(c.text));
+    if (c.unmapped) {
+      EXPECT_EQ(pasted.unmapped, std::optional<char32_t>(c.unmapped));
+    } else {
+      EXPECT_FALSE(pasted.unmapped);
+      EXPECT_EQ(pasted.text, c.editor_text);
+    }
+  }
+}
