@@ -96,6 +96,7 @@ void CompileOrchestration::CompileTree(std::string root_file, SearchFrom start, 
   compile_root_file_ = root_file;
   nesting_depth_ = 0;
   guard_.Clear();
+  written_from_.clear();
   // What cannot be written is the source's error: that is what the user compiled.
   try {
     if (!output_directory_.empty()) MakeDirectories(output_directory_, kOutputDirectoryMode);
@@ -136,6 +137,7 @@ std::string CompileOrchestration::CompileRecursively(const std::string& file_nam
   if (!data_.DatOnly) CheckRuntimeMemory();
   const std::vector<std::string> outputs = OutputsOf(buffer_.CurrentFileName());
   RefuseOverwritingSources(outputs);
+  RefuseSharedOutput(buffer_.CurrentFileName(), outputs[1]);
   if (compiled_file_sink_) compiled_file_sink_->FileCompiled(buffer_.CurrentFileName(), data_);
   SaveOutputs(buffer_.CurrentFileName(),
               {{outputs[0], data_.DocBuffer, data_.DocLength}, {outputs[1], data_.Obj, data_.ObjLength}});
@@ -155,6 +157,14 @@ void CompileOrchestration::RefuseOverwritingSources(const std::vector<std::strin
   } catch (const FileError& error) {
     PlatformError(error.path, error.Message());
   }
+}
+
+// A sub-object used twice writes its files twice; another source of the same name
+// would replace the object that a parent compiled before has loaded.
+void CompileOrchestration::RefuseSharedOutput(const std::string& source, const std::string& object_file) {
+  auto [written, first] = written_from_.try_emplace(object_file, source);
+  if (first || written->second == source || IdentityOf(written->second) == IdentityOf(source)) return;
+  PlatformError(source, object_file + " is the object file of " + written->second + " too");
 }
 
 bool CompileOrchestration::SameNames(const std::vector<SubObject>& a, const std::vector<SubObject>& b) {

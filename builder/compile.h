@@ -169,6 +169,7 @@ class CompileOrchestration {
                                               const SubObject& sub_object);
   std::vector<std::string> OutputsOf(const std::string& source) const;
   void RefuseOverwritingSources(const std::vector<std::string>& outputs);
+  void RefuseSharedOutput(const std::string& source, const std::string& object_file);
   static bool SameNames(const std::vector<SubObject>& a, const std::vector<SubObject>& b);
   std::optional<std::string> FindIn(SearchFrom level, const std::string& name) const;
   const std::string& Directory(SearchFrom level) const;
@@ -190,6 +191,9 @@ class CompileOrchestration {
   mutable std::array<std::string, 3> directories_;
   std::string compile_root_file_;
   std::string output_directory_;  // with its delimiter; empty: beside the sources
+  // Each object file the compile under way wrote, and the source it came from: in
+  // one output directory two sources of the same name would share one.
+  std::map<std::string, std::string> written_from_;
   int nesting_depth_ = 0;
   // Every file the compile under way read, and what it wrote.
   OutputGuard guard_;

@@ -122,6 +122,21 @@ TEST_F(VorncTree, OutWritesEveryOutputThereAndLeavesAReadOnlyTreeAsItWas) {
   EXPECT_EQ(ReadBytes(out + "/LibChild.obj"), ReadBytes(dir / "lib/LibChild.obj"));
 }
 
+// Beside their sources two children of one name keep their own objects; in one
+// output folder they would share one, and the parent would take the wrong one.
+TEST(Vornc, TwoSourcesOfOneNameCannotShareTheOutputFolder) {
+  TempDir dir;
+  WriteSource(dir / "Top.lumo", "OBJ\n  a : \"Util\"\n  b : \"Lib\"\nPUB main\n");
+  WriteSource(dir / "Util.lumo", "PUB one\n");
+  WriteSource(dir / "lib/Lib.lumo", "OBJ\n  u : \"Util\"\nPUB main\n");
+  WriteSource(dir / "lib/Util.lumo", "PUB two\nPUB three\n");
+  ASSERT_EQ(RunVornc({"-L", dir / "lib", dir / "Top.lumo"}).exit_code, 0);
+  RunResult run = RunVornc({"--out", dir / "out", "-L", dir / "lib", dir / "Top.lumo"});
+  ExpectOneErrorLine(run, "shared");
+  EXPECT_EQ(FirstLine(run.err), dir / "lib/Util.lumo" + ":1:1: error: " + dir / "out/Util.obj" +
+                                    " is the object file of " + dir / "Util.lumo" + " too");
+}
+
 TEST(Vornc, AnOutputFolderThatCannotBeMadeIsTheSourcesError) {
   TempDir dir;
   WriteSource(dir / "Top.lumo", "PUB main\n");
