@@ -304,7 +304,7 @@ namespace {
   return d.At(c.pc);
 }
 
-[[gnu::always_inline]] inline Op* Branch(Decoder& d, Core& c, Op* op, bool taken) {
+[[gnu::always_inline]] inline Op* Branch(Decoder& d, Op* op, bool taken) {
   return taken ? d.At(op->target_pc) : op + 1;
 }
 
@@ -359,92 +359,90 @@ namespace {
   return After(d, c, op);
 }
 
-[[gnu::always_inline]] inline Op* Run(Decoder& d, Core& c, Op* op) {
-  switch (op->kind) {
-    case op_near_read:
-      return Begin(c, op->pc), Push(c, Read(c, LocalTarget(c, op->small))), op + 1;
-    case op_near_write: {
-      Begin(c, op->pc);
-      Target local = LocalTarget(c, op->small);
-      return Write(c, local, Pop(c)), op + 1;
-    }
-    case op_near_modify:
-      return Begin(c, op->pc), LocalAccess(d, c, op, LocalTarget(c, op->small));
-    case op_local_access:
-      Begin(c, op->pc);
-      return LocalAccess(d, c, op, op->flag ? IndexedLocal(c, op->value) : LocalTarget(c, op->value));
-    case op_push:
-      return Begin(c, op->pc), Push(c, op->value), op + 1;
-    case op_unary:
-      return Begin(c, op->pc), Unary(c, op->compute), op + 1;
-    case op_binary:
-      return Begin(c, op->pc), Binary(c, op->compute), op + 1;
-    case op_operands_binary:
-      return OperandsBinary(c, op), op + 1;
-    case op_operands_branch:
-      OperandsBinary(c, op);
-      return Begin(c, op->at[op->count]), Branch(d, c, op, JumpIf(c, op->target_pc, op->flag));
-    case op_jump:
-      return Begin(c, op->pc), GoTo(d, c, op->target_pc);
-    case op_jump_if:
-      return Begin(c, op->pc), Branch(d, c, op, JumpIf(c, op->target_pc, op->flag));
-    case op_repeat_count:
-      return Begin(c, op->pc), c.pc = op->next_pc, RepeatCount(c, op->target_pc), After(d, c, op);
-    case op_repeat_count_next:
-      return Begin(c, op->pc), c.pc = op->next_pc, RepeatCountNext(c, op->target_pc), After(d, c, op);
-    case op_case_value:
-      return Begin(c, op->pc), Branch(d, c, op, CaseValue(c, op->target_pc));
-    case op_case_range:
-      return Begin(c, op->pc), Branch(d, c, op, CaseRange(c, op->target_pc));
-    case op_case_done:
-      return Begin(c, op->pc), CaseDone(c), d.At(c.pc);
-    case op_frame:
-      return Begin(c, op->pc), OpenFrame(c, op->small), op + 1;
-    case op_call_own:
-      return Begin(c, op->pc), c.pc = op->next_pc, Call(c, c.obj, c.var, op->small), Called(d, c, op);
-    case op_call_object:
-      return CallObjectOp(d, c, op);
-    case op_return:
-      return ReturnOp(d, c, op);
-    case op_var_address:
-      return Begin(c, op->pc), Push(c, c.var + op->value), op + 1;
-    case op_object_address:
-      return Begin(c, op->pc), Push(c, c.obj + op->value), op + 1;
-    case op_local_address:
-      return Begin(c, op->pc), Push(c, LocalAddress(c, op->value)), op + 1;
-    case op_memory:
-      return Begin(c, op->pc), Memory(d, c, op);
-    case op_address_memory:
-      return AddressMemory(d, c, op);
-    case op_scale_index:
-      return Begin(c, op->pc), ScaleIndex(c, op->small), op + 1;
-    case op_drop:
-      return Begin(c, op->pc), Drop(c, op->value), op + 1;
-    default:  // op_link; op_step never comes here
-      return GoTo(d, c, op->target_pc);
-  }
+[[gnu::always_inline]] inline Op* NearWrite(Core& c, Op* op) {
+  Begin(c, op->pc);
+  Target local = LocalTarget(c, op->small);
+  Write(c, local, Pop(c));
+  return op + 1;
 }
+
+[[gnu::always_inline]] inline Op* OperandsBranch(Decoder& d, Core& c, Op* op) {
+  OperandsBinary(c, op);
+  Begin(c, op->at[op->count]);
+  return Branch(d, op, JumpIf(c, op->target_pc, op->flag));
+}
+
+[[gnu::always_inline]] inline Op* LocalAccessOp(Decoder& d, Core& c, Op* op) {
+  Begin(c, op->pc);
+  return LocalAccess(d, c, op, op->flag ? IndexedLocal(c, op->value) : LocalTarget(c, op->value));
+}
+
+// The handler of each kind of op but op_step: its name (the kind without
+// "op_") and the op to run next.
+#define VORN_HANDLERS(X)                                                                                           \
+  X(near_read, (Begin(c, op->pc), Push(c, Read(c, LocalTarget(c, op->small))), op + 1))                            \
+  X(near_write, NearWrite(c, op))                                                                                  \
+  X(near_modify, (Begin(c, op->pc), LocalAccess(d, c, op, LocalTarget(c, op->small))))                             \
+  X(local_access, LocalAccessOp(d, c, op))                                                                         \
+  X(push, (Begin(c, op->pc), Push(c, op->value), op + 1))                                                          \
+  X(unary, (Begin(c, op->pc), Unary(c, op->compute), op + 1))                                                      \
+  X(binary, (Begin(c, op->pc), Binary(c, op->compute), op + 1))                                                    \
+  X(operands_binary, (OperandsBinary(c, op), op + 1))                                                              \
+  X(operands_branch, OperandsBranch(d, c, op))                                                                     \
+  X(jump, (Begin(c, op->pc), GoTo(d, c, op->target_pc)))                                                           \
+  X(jump_if, (Begin(c, op->pc), Branch(d, op, JumpIf(c, op->target_pc, op->flag))))                             \
+  X(repeat_count, (Begin(c, op->pc), c.pc = op->next_pc, RepeatCount(c, op->target_pc), After(d, c, op)))          \
+  X(repeat_count_next, (Begin(c, op->pc), c.pc = op->next_pc, RepeatCountNext(c, op->target_pc), After(d, c, op))) \
+  X(case_value, (Begin(c, op->pc), Branch(d, op, CaseValue(c, op->target_pc))))                                 \
+  X(case_range, (Begin(c, op->pc), Branch(d, op, CaseRange(c, op->target_pc))))                                 \
+  X(case_done, (Begin(c, op->pc), CaseDone(c), d.At(c.pc)))                                                        \
+  X(frame, (Begin(c, op->pc), OpenFrame(c, op->small), op + 1))                                                    \
+  X(call_own, (Begin(c, op->pc), c.pc = op->next_pc, Call(c, c.obj, c.var, op->small), Called(d, c, op)))          \
+  X(call_object, CallObjectOp(d, c, op))                                                                           \
+  X(return, ReturnOp(d, c, op))                                                                                    \
+  X(var_address, (Begin(c, op->pc), Push(c, c.var + op->value), op + 1))                                           \
+  X(object_address, (Begin(c, op->pc), Push(c, c.obj + op->value), op + 1))                                        \
+  X(local_address, (Begin(c, op->pc), Push(c, LocalAddress(c, op->value)), op + 1))                                \
+  X(memory, (Begin(c, op->pc), Memory(d, c, op)))                                                                  \
+  X(address_memory, AddressMemory(d, c, op))                                                                       \
+  X(scale_index, (Begin(c, op->pc), ScaleIndex(c, op->small), op + 1))                                             \
+  X(drop, (Begin(c, op->pc), Drop(c, op->value), op + 1))                                                          \
+  X(link, GoTo(d, c, op->target_pc))
 
 }  // namespace
 
+// Each op goes straight on to the next one's handler; Step runs code that is
+// not decoded, and an op with more steps than are left.
 void RunDecoded(Core& shared) {
+#define VORN_NEXT(next)                                  \
+  do {                                                   \
+    op = (next);                                         \
+    if (op && c.limit - c.steps >= op->steps) [[likely]] \
+      goto* handlers[op->kind];                          \
+    goto step;                                           \
+  } while (0)
+#define VORN_HANDLER_ADDRESS(name, next) handlers[op_##name] = &&name##_op;
+#define VORN_HANDLER(name, next) name##_op : VORN_NEXT(next);
+  const void* handlers[op_kind_count];
+  handlers[op_step] = &&step;
+  VORN_HANDLERS(VORN_HANDLER_ADDRESS)
   Decoder d(shared);
   Core c = shared;  // held in registers: its address is never taken
-  Op* op = d.At(c.pc);
-  for (;;) {
-    if (op && op->kind != op_step && c.limit - c.steps >= op->steps) [[likely]] {
-      op = Run(d, c, op);
-      continue;
-    }
-    // Through Step: code that is not decoded, and an op with more steps than are left.
-    if (!c.running) break;
+  Op* op;
+  VORN_NEXT(d.At(c.pc));
+  VORN_HANDLERS(VORN_HANDLER)
+step:
+  if (c.running) {
     if (op) c.pc = op->pc;
     OutOfLine(c, StepOne);
-    if (!c.running) break;
     if (c.code_written) d.DropAll(c);
-    op = d.At(c.pc);
+    if (c.running) VORN_NEXT(d.At(c.pc));
   }
   shared = c;
+#undef VORN_HANDLER
+#undef VORN_HANDLER_ADDRESS
+#undef VORN_NEXT
 }
+#undef VORN_HANDLERS
 
 }  // namespace sim

@@ -46,6 +46,7 @@ enum OpKind : uint8_t {
   op_address_memory,  // a VAR or object address, perhaps an operand as a scaled index, and the memory access
   op_scale_index,
   op_drop,
+  op_kind_count
 };
 
 // An operand of a fused op: a near local's number, or a constant.
