@@ -126,7 +126,7 @@ void SettleBlock(BlockRoutine routine) {
   SettleState cycle_mark = previous;
   uint32_t cycle_span = 1;
   uint32_t since_mark = 0;
-  for (;;) {
+  for (uint32_t run = 1;; ++run) {
     SeekReader(start);
     Data().ObjLength = start_length;
     nest.statement_start = block.statement;
@@ -138,7 +138,7 @@ void SettleBlock(BlockRoutine routine) {
     previous = after;
     if (block.keeps_sizes) {
       KeepSizes(block);
-    } else if (after == cycle_mark) {
+    } else if (after == cycle_mark || run >= keep_sizes_after_runs) {
       block.keeps_sizes = true;
       ++nest.keeping_sizes;
     } else if (++since_mark == cycle_span) {

@@ -32,6 +32,11 @@ inline bool check_branch_landings = false;
 inline bool check_branch_landings = true;
 #endif
 
+// After this many runs without settling a block goes on keeping its operands'
+// lengths even where no run came back to an earlier one's labels. Tests set it
+// low to reach that way of settling, which no layout they search needs.
+inline uint32_t keep_sizes_after_runs = UINT32_MAX;
+
 enum class BlockKind : uint8_t { if_block, case_block, repeat, repeat_count, repeat_from, lookup };
 
 struct NestBlock {

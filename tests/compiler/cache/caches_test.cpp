@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "compiler/lumo/statements.h"
 #include "tests/compiler/program_generator.h"
 #include "tests/compiler/test_support.h"
 
@@ -135,6 +136,11 @@ TEST(Caches, GeneratedLayoutsSettleTheSameWithEachCacheOff) {
     programs.push_back(Generator(seed).ExitLayout(seed % 8, 96 + seed % 24, seed % 16));
   }
   EXPECT_EQ(ExpectSameWithEachCacheOff(programs, false), 80);
+  // Inside blocks that keep their operands' lengths nothing is replayed.
+  programs.resize(30);
+  compiler::keep_sizes_after_runs = 2;
+  EXPECT_EQ(ExpectSameWithEachCacheOff(programs, false), 30);
+  compiler::keep_sizes_after_runs = UINT32_MAX;
 }
 
 }  // namespace

@@ -152,4 +152,19 @@ TEST(Statements, GeneratedLayoutsSettleWithEveryLabelInPlace) {
         [&](int indent) { return pads.NearLimitsPad(indent, seed % 16 == 0); }));
 }
 
+// A block that would settle for ever keeps its operands at the lengths they
+// grew to. Here every block does so from its second run on: the layouts still
+// settle, with every label in place.
+TEST(Statements, LayoutsSettleWithEveryLabelInPlaceWhenBlocksKeepSizes) {
+  ASSERT_TRUE(branch_landings_checked);
+  compiler::keep_sizes_after_runs = 2;
+  for (uint32_t seed = 0; seed < 16; ++seed)
+    for (uint32_t inside = 96; inside < 112; ++inside)
+      ExpectCompiles(test_support::Generator(seed).ExitLayout(seed % 4, inside, seed % 12));
+  test_support::Generator pads(9);
+  for (uint32_t seed = 0; seed < 100; ++seed)
+    ExpectCompiles(test_support::Generator(seed).Layout([&](int indent) { return pads.NearLimitsPad(indent, false); }));
+  compiler::keep_sizes_after_runs = UINT32_MAX;
+}
+
 }  // namespace
