@@ -95,6 +95,7 @@ void CompileOrchestration::CompileTree(std::string root_file, SearchFrom start, 
   data_.DatOnly = dat_only ? 1 : 0;
   compile_root_file_ = root_file;
   nesting_depth_ = 0;
+  obj_lines_.clear();
   guard_.Clear();
   written_from_.clear();
   // What cannot be written is the source's error: that is what the user compiled.
@@ -114,6 +115,7 @@ void CompileOrchestration::CompileTree(std::string root_file, SearchFrom start, 
 std::string CompileOrchestration::CompileRecursively(const std::string& file_name, SearchFrom search_mode) {
   progress_.ShowStatus(UpperCase(FilePart(file_name)));
   if (++nesting_depth_ > kMaxNesting) CompileError(kNestingMessage);
+  sub_object_files_.clear();
   LoadCompilerFile(file_name);
   guard_.AddSource(file_name);
   RunPass(CompilePass1);
@@ -181,8 +183,8 @@ void CompileOrchestration::LoadCompilerFile(const std::string& file_name) {
 }
 
 void CompileOrchestration::CompileError(const std::string& message) {
-  reporter_.ReportError(
-      {message, buffer_.CurrentFileName(), buffer_.CompilerText(), data_.ErrorStart, data_.ErrorFinish, false});
+  reporter_.ReportError({message, buffer_.CurrentFileName(), buffer_.CompilerText(), data_.ErrorStart,
+                         data_.ErrorFinish, false, obj_lines_});
   throw CommandAbort{};
 }
 
@@ -212,8 +214,12 @@ std::vector<CompileOrchestration::SubObject> CompileOrchestration::SavedSubObjec
 std::optional<std::string> CompileOrchestration::CompileSubObject(const std::string& file_name, SearchFrom search_mode,
                                                                   const SubObject& sub_object) {
   for (SearchFrom level : SearchLevels(search_mode)) {
-    if (std::optional<std::string> source = FindIn(level, sub_object.name + ".lumo"))
-      return CompileRecursively(*source, level);
+    if (std::optional<std::string> source = FindIn(level, sub_object.name + ".lumo")) {
+      obj_lines_.push_back({file_name, sub_object.start, sub_object.finish});
+      std::string object = CompileRecursively(*source, level);
+      obj_lines_.pop_back();
+      return object;
+    }
     if (FindIn(level, sub_object.name + ".obj")) return std::nullopt;
   }
   LoadCompilerFile(file_name);
@@ -257,8 +263,10 @@ void CompileOrchestration::LoadObjFiles(const std::vector<SubObject>& sub_object
                                         const std::vector<std::optional<std::string>>& compiled,
                                         SearchFrom search_mode) {
   uint32_t total = 0;
+  sub_object_files_.clear();
   for (size_t i = 0; i < sub_objects.size(); ++i) {
     std::string path = compiled[i] ? *compiled[i] : FindForLoading(sub_objects[i].name + ".obj", search_mode);
+    sub_object_files_.push_back(path);
     data_.ObjFileOffsets[i] = total;
     data_.ObjFileLengths[i] = LoadFileAt(path, data_.ObjData, total, kObjLimitMessage);
     total += data_.ObjFileLengths[i];

@@ -51,6 +51,13 @@ class NoProgress : public ProgressSink {
   void ShowStatus(std::string_view) override {}
 };
 
+// The name of a sub-object in its parent's OBJ line.
+struct ObjLine {
+  std::string path;  // the parent
+  uint32_t start;
+  uint32_t finish;
+};
+
 struct ErrorReport {
   std::string message;
   std::string path;       // the file in which the error lies
@@ -58,6 +65,8 @@ struct ErrorReport {
   uint32_t error_start;
   uint32_t error_finish;
   bool platform_error;  // a file operation failed: no source extent
+  // The OBJ lines that led to the file, the root's first.
+  std::vector<ObjLine> parents = {};
 };
 
 class ErrorReporter {
@@ -154,6 +163,10 @@ class CompileOrchestration {
   const std::string& LibraryFileDirectory() const { return Directory(SearchFrom::library); }
   const std::string& CompileRootFile() const { return compile_root_file_; }
   int NestingDepth() const { return nesting_depth_; }
+  // For a CompiledFileSink: the file each sub-object of the file just compiled
+  // came from, in OBJ order: the object file its source compiled to, or the one
+  // loaded.
+  const std::vector<std::string>& SubObjectFiles() const { return sub_object_files_; }
 
  private:
   struct SubObject {
@@ -198,6 +211,8 @@ class CompileOrchestration {
   // Every file the compile under way read, and what it wrote.
   OutputGuard guard_;
   CompiledFileSink* compiled_file_sink_ = nullptr;
+  std::vector<std::string> sub_object_files_;
+  std::vector<ObjLine> obj_lines_;  // the sub-objects being compiled, outermost first
   KeptOutputs* kept_ = nullptr;
 };
 

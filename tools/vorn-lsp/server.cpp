@@ -1,26 +1,27 @@
 #include "tools/vorn-lsp/server.h"
 
 #include <cerrno>
-#include <cinttypes>
 #include <cmath>
-#include <stdexcept>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <stdexcept>
+
+#include "tools/vorn-lsp/protocol.h"
 
 namespace lsp {
 namespace {
 
 // Protocol enumerations.
 constexpr int kSeverityError = 1;
-constexpr int kSyncFull = 1;
-constexpr int kSymbolModule = 2, kSymbolMethod = 6, kSymbolField = 8, kSymbolVariable = 13, kSymbolConstant = 14;
+constexpr int kSyncIncremental = 2;
+constexpr int kSymbolModule = 2, kSymbolField = 8, kSymbolMethod = 6, kSymbolVariable = 13, kSymbolConstant = 14;
 constexpr int kCompletionMethod = 2, kCompletionField = 5, kCompletionVariable = 6, kCompletionModule = 9,
-              kCompletionKeyword = 14, kCompletionConstant = 21;
+              kCompletionKeyword = 14, kCompletionConstant = 21, kCompletionFunction = 3;
+constexpr int kHighlightText = 1;
+constexpr int kWatchCreate = 1, kWatchChange = 2, kWatchDelete = 4;
 
-// Symbol types of the listing's lines.
-constexpr unsigned kListedConstant = 0x4A, kListedFloat = 0x4B, kListedObject = 0x57, kListedObjConstant = 0x59,
-                   kListedObjFloat = 0x5A;
+constexpr char kNoPubMessage[] = "No PUB routines found";
 
 std::string Normal(const std::string& path) {
   return path.empty() ? path : std::filesystem::path(path).lexically_normal().string();
@@ -31,7 +32,7 @@ json PositionJson(const SourceText& text, uint32_t offset) {
   return {{"line", position.line}, {"character", position.character}};
 }
 
-json RangeJson(const SourceText& text, Extent extent) {
+json RangeJson(const SourceText& text, SourceExtent extent) {
   return {{"start", PositionJson(text, extent.start)},
           {"end", PositionJson(text, std::max(extent.start, extent.finish))}};
 }
@@ -52,6 +53,10 @@ uint32_t Coordinate(const json& position, const char* name) {
 Position PositionFrom(const json& params) {
   const json& position = params.at("position");
   return {Coordinate(position, "line"), Coordinate(position, "character")};
+}
+
+uint32_t OffsetIn(const SourceText& text, const json& position) {
+  return text.OffsetOf({Coordinate(position, "line"), Coordinate(position, "character")});
 }
 
 // Serves the open documents' text in place of their files, everything else from disk.
@@ -90,106 +95,113 @@ class KeepReport : public builder::ErrorReporter {
   std::vector<uint8_t> source;  // the report's text, which the next compile overwrites
 };
 
-json Diagnostic(const SourceText& text, Extent extent, const std::string& message) {
+// Keeps what the compiler recorded of each file of a tree as its compile ends.
+class ModelSink : public builder::CompiledFileSink {
+ public:
+  ModelSink(const builder::CompileOrchestration& orchestration, const std::map<std::string, const SourceText*>& open,
+            bool keep_models)
+      : orchestration_(orchestration), open_(open), keep_models_(keep_models) {}
+
+  void FileCompiled(const std::string& path, const CompilerData& data) override {
+    files.insert(Normal(path));
+    if (!keep_models_) return;
+    FileModel& model = models[Normal(path)];
+    model.path = Normal(path);
+    model.text = TextOf(model.path, data.Source);
+    model.records = std::move(*data.Records);
+    model.sub_objects = orchestration_.SubObjectFiles();
+    source_of_object[Normal(builder::ChangeExt(path, "obj"))] = model.path;
+  }
+  // The failed file: what the compiler recorded up to the error.
+  void FileFailed(const builder::ErrorReport& error, const CompilerData& data, const std::vector<uint8_t>& source) {
+    files.insert(Normal(error.path));
+    for (const builder::ObjLine& parent : error.parents) files.insert(Normal(parent.path));
+    if (!keep_models_) return;
+    FileModel& model = models[Normal(error.path)];
+    model.path = Normal(error.path);
+    auto open = open_.find(model.path);
+    model.text = open != open_.end() ? *open->second : SourceText::FromBytes(source);
+    model.records = std::move(*data.Records);
+    model.sub_objects = orchestration_.SubObjectFiles();
+  }
+  // Sub-objects compiled from source are known by their source.
+  void Finish() {
+    for (auto& [path, model] : models)
+      for (std::string& file : model.sub_objects) {
+        auto source = source_of_object.find(Normal(file));
+        file = source != source_of_object.end() ? source->second : Normal(file);
+      }
+  }
+
+  std::map<std::string, FileModel> models;
+  std::set<std::string> files;  // every file the compile read, models kept or not
+
+ private:
+  SourceText TextOf(const std::string& path, const uint8_t* source) const {
+    auto open = open_.find(path);
+    if (open != open_.end()) return *open->second;
+    return SourceText::FromBytes({source, source + std::strlen(reinterpret_cast<const char*>(source))});
+  }
+
+  const builder::CompileOrchestration& orchestration_;
+  const std::map<std::string, const SourceText*>& open_;
+  const bool keep_models_;
+  std::map<std::string, std::string> source_of_object;
+};
+
+json Diagnostic(const SourceText& text, SourceExtent extent, const std::string& message) {
   return {{"range", RangeJson(text, extent)},
           {"severity", kSeverityError},
           {"source", "vorn"},
           {"message", Latin1ToUtf8(message)}};
 }
 
-struct Listed {
-  unsigned type;
-  uint32_t value;
-};
-
-// The listing's "TYPE: tt   VALUE: vvvvvvvv   NAME: name" line for a name (with its suffix bytes).
-std::optional<Listed> FindListed(std::string_view listing, std::string_view name) {
-  constexpr std::string_view kNameField = "   NAME: ";
-  size_t at = 0;
-  while ((at = listing.find(kNameField, at)) != std::string_view::npos) {
-    size_t name_start = at + kNameField.size();
-    size_t line_end = listing.find('\r', name_start);
-    if (line_end == std::string_view::npos) line_end = listing.size();
-    size_t line_start = listing.rfind('\r', at);
-    line_start = line_start == std::string_view::npos ? 0 : line_start + 1;
-    at = line_end;
-    if (listing.substr(name_start, line_end - name_start) != name) continue;
-    unsigned type = 0;
-    uint32_t value = 0;
-    if (std::sscanf(std::string(listing.substr(line_start, name_start - line_start)).c_str(),
-                    "TYPE: %x VALUE: %" SCNx32, &type, &value) == 2)
-      return Listed{type, value};
-  }
-  return std::nullopt;
-}
-
-std::string ConstantValue(Listed listed) {
-  char text[64];
-  if (listed.type == kListedFloat || listed.type == kListedObjFloat) {
-    float number;
-    std::memcpy(&number, &listed.value, sizeof number);
-    std::snprintf(text, sizeof text, "%g ($%08" PRIX32 ")", static_cast<double>(number), listed.value);
-  } else {
-    std::snprintf(text, sizeof text, "%" PRId32 " ($%" PRIX32 ")", static_cast<int32_t>(listed.value), listed.value);
-  }
-  return text;
-}
-
-int SymbolKindCode(SymbolKind kind) {
+int SymbolKindCode(OutlineKind kind) {
   switch (kind) {
-    case SymbolKind::constant:
+    case OutlineKind::constant:
       return kSymbolConstant;
-    case SymbolKind::object:
+    case OutlineKind::object:
       return kSymbolModule;
-    case SymbolKind::method:
+    case OutlineKind::method:
       return kSymbolMethod;
-    case SymbolKind::label:
+    case OutlineKind::label:
       return kSymbolField;
     default:
       return kSymbolVariable;
   }
 }
 
-int CompletionKindCode(SymbolKind kind) {
+int CompletionKindCode(CompletionKind kind) {
   switch (kind) {
-    case SymbolKind::constant:
+    case CompletionKind::constant:
       return kCompletionConstant;
-    case SymbolKind::object:
+    case CompletionKind::object:
       return kCompletionModule;
-    case SymbolKind::method:
+    case CompletionKind::method:
       return kCompletionMethod;
-    case SymbolKind::label:
+    case CompletionKind::label:
       return kCompletionField;
-    default:
+    case CompletionKind::variable:
       return kCompletionVariable;
+    case CompletionKind::instruction:
+      return kCompletionFunction;
+    default:
+      return kCompletionKeyword;
   }
 }
 
-const char* Designator(const OutlineSymbol& symbol) {
-  switch (symbol.kind) {
-    case SymbolKind::constant:
-      return "CON";
-    case SymbolKind::variable:
-      return "VAR";
-    case SymbolKind::object:
-      return "OBJ";
-    case SymbolKind::method:
-      return symbol.is_public ? "PUB" : "PRI";
-    case SymbolKind::label:
-      return "DAT";
-    case SymbolKind::parameter:
-      return "parameter";
-    case SymbolKind::result:
-      return "result";
-    case SymbolKind::local:
-      return "local";
-  }
-  return "";
+// The whole text of a params member that must be an object.
+const json& Member(const json& params, const char* name) {
+  if (!params.is_object() || !params.contains(name) || !params[name].is_object())
+    throw std::invalid_argument(std::string("params.") + name + " is missing or not an object");
+  return params[name];
 }
 
-std::string Declaration(const SourceFile& file, const OutlineSymbol& symbol) {
-  std::string_view line = file.text.View().substr(symbol.extent.start, symbol.extent.finish - symbol.extent.start);
-  return Latin1ToUtf8(line.substr(0, line.find('\r')));
+std::string UriParam(const json& params) {
+  const json& document = Member(params, "textDocument");
+  if (!document.contains("uri") || !document["uri"].is_string())
+    throw std::invalid_argument("params.textDocument.uri is missing or not a string");
+  return document["uri"].get<std::string>();
 }
 
 }  // namespace
@@ -235,31 +247,6 @@ std::string PathToUri(const std::string& path) {
     }
   }
   return uri;
-}
-
-std::optional<std::string> MethodDocumentation(const std::vector<uint8_t>& txt, std::string_view method) {
-  std::string_view text(reinterpret_cast<const char*>(txt.data()), txt.size());
-  std::vector<std::string_view> lines;
-  for (size_t start = 0; start <= text.size();) {
-    size_t end = std::min(text.find('\r', start), text.size());
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  auto is_rule = [](std::string_view line) { return !line.empty() && line.find_first_not_of('_') == line.npos; };
-  for (size_t i = 0; i + 1 < lines.size(); ++i) {
-    std::string_view pub = lines[i + 1];
-    if (!is_rule(lines[i]) || pub.substr(0, 5) != "PUB  ") continue;
-    std::string_view name = pub.substr(5, pub.find_first_of("( :", 5) - 5);
-    if (!SameName(name, method)) continue;
-    std::string documentation;
-    size_t end = i + 2;
-    while (end < lines.size() && !is_rule(lines[end])) ++end;
-    if (end < lines.size()) --end;  // the empty line before the next rule
-    for (size_t k = i + 2; k < end; ++k) documentation += std::string(lines[k]) + "\n";
-    while (!documentation.empty() && documentation.back() == '\n') documentation.pop_back();
-    return Latin1ToUtf8(documentation);
-  }
-  return std::nullopt;
 }
 
 Server::Server(SendFunction send)
@@ -320,33 +307,79 @@ json Server::Answer(const std::string& method, const json& params) {
     shutdown_ = true;
     return nullptr;
   }
+  if (method == "workspace/symbol") return WorkspaceSymbols(params);
+  static const std::map<std::string, json (Server::*)(Document&, const json&)> kDocumentRequests = {
+      {"textDocument/hover", &Server::Hover},
+      {"textDocument/definition", &Server::Definition},
+      {"textDocument/references", &Server::References},
+      {"textDocument/documentHighlight", &Server::Highlights},
+      {"textDocument/rename", &Server::Rename},
+      {"textDocument/prepareRename", &Server::PrepareRename},
+      {"textDocument/completion", &Server::Completion},
+      {"textDocument/signatureHelp", &Server::Signature},
+  };
+  auto request = kDocumentRequests.find(method);
+  if (request != kDocumentRequests.end()) return (this->*request->second)(DocumentFor(params), params);
   if (method == "textDocument/documentSymbol") return DocumentSymbols(DocumentFor(params));
-  if (method == "textDocument/hover") return Hover(DocumentFor(params), params);
-  if (method == "textDocument/definition") return Definition(DocumentFor(params), params);
-  if (method == "textDocument/completion") return Completion(DocumentFor(params), params);
+  if (method == "textDocument/foldingRange") return Folds(DocumentFor(params));
+  if (method == "textDocument/semanticTokens/full") return Tokens(DocumentFor(params), params, false);
+  if (method == "textDocument/semanticTokens/range") return Tokens(DocumentFor(params), params, true);
   return json(json::value_t::discarded);
 }
 
 void Server::Notice(const std::string& method, const json& params) {
   if (method == "exit") exited_ = true;
   if (!initialized_ || shutdown_) return;
-  if (method == "textDocument/didOpen") Open(params);
-  else if (method == "textDocument/didChange") Change(params);
-  else if (method == "textDocument/didSave") MarkChanged(DocumentFor(params));
-  else if (method == "textDocument/didClose") Close(params);
-  else if (method == "workspace/didChangeConfiguration") Configure(params.value("settings", json::object()));
+  if (method == "initialized" && watch_files_) {
+    // The sources and object files of the project, so that a change on disk
+    // checks the documents that read them again.
+    Send({{"jsonrpc", "2.0"},
+          {"id", "vorn-watch"},
+          {"method", "client/registerCapability"},
+          {"params",
+           {{"registrations",
+             {{{"id", "vorn-watch"},
+               {"method", "workspace/didChangeWatchedFiles"},
+               {"registerOptions",
+                {{"watchers",
+                  {{{"globPattern", "**/*.{lumo,LUMO,obj,OBJ}"}, {"kind", kWatchCreate | kWatchChange | kWatchDelete}}}}}}}}}}}});
+  } else if (method == "textDocument/didOpen") {
+    Open(params);
+  } else if (method == "textDocument/didChange") {
+    Change(params);
+  } else if (method == "textDocument/didSave") {
+    MarkChanged(DocumentFor(params));
+  } else if (method == "textDocument/didClose") {
+    Close(params);
+  } else if (method == "workspace/didChangeConfiguration") {
+    Configure(params.value("settings", json::object()));
+  } else if (method == "workspace/didChangeWatchedFiles") {
+    FilesChanged(params);
+  }
 }
 
 json Server::Initialize(const json& params) {
   initialized_ = true;
+  if (!params.is_object()) return json::object();
   if (params.contains("initializationOptions") && params["initializationOptions"].is_object())
     Configure(params["initializationOptions"]);
+  const json watched = params.value("/capabilities/workspace/didChangeWatchedFiles/dynamicRegistration"_json_pointer, json(false));
+  watch_files_ = watched.is_boolean() && watched.get<bool>();
+  json legend = {{"tokenTypes", kSemanticTypeNames}, {"tokenModifiers", kSemanticModifierNames}};
   return {{"capabilities",
-           {{"textDocumentSync", {{"openClose", true}, {"change", kSyncFull}, {"save", {{"includeText", false}}}}},
+           {{"textDocumentSync",
+             {{"openClose", true}, {"change", kSyncIncremental}, {"save", {{"includeText", false}}}}},
             {"documentSymbolProvider", true},
+            {"workspaceSymbolProvider", true},
             {"hoverProvider", true},
             {"definitionProvider", true},
-            {"completionProvider", {{"triggerCharacters", {".", "#"}}}}}},
+            {"referencesProvider", true},
+            {"documentHighlightProvider", true},
+            {"renameProvider", {{"prepareProvider", true}}},
+            {"completionProvider", {{"triggerCharacters", {".", "#"}}}},
+            {"signatureHelpProvider", {{"triggerCharacters", {"(", ","}}}},
+            {"foldingRangeProvider", true},
+            {"semanticTokensProvider", {{"legend", legend}, {"full", true}, {"range", true}}}}},
           {"serverInfo", {{"name", kServerName}, {"version", kServerVersion}}}};
 }
 
@@ -364,7 +397,7 @@ void Server::Configure(const json& settings) {
 }
 
 Server::Document& Server::DocumentFor(const json& params) {
-  const std::string uri = params.at("textDocument").at("uri").get<std::string>();
+  const std::string uri = UriParam(params);
   auto found = documents_.find(uri);
   if (found == documents_.end()) throw std::runtime_error("unknown document " + uri);
   return found->second;
@@ -372,11 +405,16 @@ Server::Document& Server::DocumentFor(const json& params) {
 
 void Server::MarkChanged(Document& document) {
   document.change = ++change_counter_;
-  document.outline_current = false;
+  MarkDependents(Normal(document.path));
+}
+
+void Server::MarkDependents(const std::string& path) {
+  for (auto& [uri, other] : documents_)
+    if (Normal(other.path) != path && other.tree.contains(path)) other.change = ++change_counter_;
 }
 
 void Server::Open(const json& params) {
-  const json& item = params.at("textDocument");
+  const json& item = Member(params, "textDocument");
   const std::string uri = item.at("uri").get<std::string>();
   Document& document = documents_[uri];
   document.uri = uri;
@@ -391,18 +429,29 @@ void Server::Open(const json& params) {
   MarkChanged(document);
 }
 
+// Changes with a range replace that range; one without replaces the whole text.
 void Server::Change(const json& params) {
   Document& document = DocumentFor(params);
   const json& changes = params.at("contentChanges");
   if (!changes.is_array() || changes.empty()) return;
-  // Full sync: the last change holds the whole text.
-  document.text = SourceText::FromUtf8(changes.back().at("text").get_ref<const std::string&>());
-  document.version = params.at("textDocument").value("version", document.version);
+  for (const json& change : changes) {
+    SourceText inserted = SourceText::FromUtf8(change.at("text").get_ref<const std::string&>());
+    if (change.contains("range")) {
+      const json& range = change["range"];
+      uint32_t start = OffsetIn(document.text, range.at("start"));
+      uint32_t end = OffsetIn(document.text, range.at("end"));
+      document.text = document.text.Replaced(start, std::max(start, end), inserted);
+    } else {
+      document.text = std::move(inserted);
+    }
+  }
+  const json& identifier = Member(params, "textDocument");
+  document.version = identifier.value("version", document.version);
   MarkChanged(document);
 }
 
 void Server::Close(const json& params) {
-  const std::string uri = params.at("textDocument").at("uri").get<std::string>();
+  const std::string uri = UriParam(params);
   if (!documents_.erase(uri)) return;
   for (auto it = diagnostics_owner_.begin(); it != diagnostics_owner_.end();) {
     if (it->second == uri || it->first == uri) {
@@ -414,12 +463,16 @@ void Server::Close(const json& params) {
   }
 }
 
-const Outline& Server::OutlineOf(Document& document) {
-  if (!document.outline_current) {
-    document.outline = ReadOutline(document.text);
-    document.outline_current = true;
+void Server::FilesChanged(const json& params) {
+  if (!params.contains("changes") || !params["changes"].is_array()) return;
+  for (const json& change : params["changes"]) {
+    if (!change.is_object() || !change.contains("uri") || !change["uri"].is_string()) continue;
+    std::string path = UriToPath(change["uri"].get<std::string>());
+    if (path.empty()) continue;
+    MarkDependents(path);
+    // An object file stands for its source's compile too.
+    MarkDependents(Normal(builder::ChangeExt(path, "lumo")));
   }
-  return document.outline;
 }
 
 bool Server::HasPendingCompile() const {
@@ -434,7 +487,7 @@ bool Server::CompileNext() {
     if (document.change != document.compiled_change && (!newest || document.change > newest->change))
       newest = &document;
   if (!newest) return false;
-  Compile(*newest);
+  Compile(*newest, false);
   return true;
 }
 
@@ -444,225 +497,329 @@ void Server::Publish(const std::string& uri, const json& diagnostics) {
         {"params", {{"uri", uri}, {"diagnostics", diagnostics}}}});
 }
 
-void Server::Compile(Document& document) {
+std::string Server::UriOf(const std::string& path) const {
+  for (const auto& [uri, document] : documents_)
+    if (Normal(document.path) == Normal(path)) return uri;
+  return PathToUri(Normal(path));
+}
+
+void Server::Compile(Document& document, bool with_models) {
   document.compiled_change = document.change;
   std::map<std::string, const SourceText*> open;
-  std::map<std::string, std::string> uri_of_path;
-  for (const auto& [uri, other] : documents_) {
-    open[Normal(other.path)] = &other.text;
-    uri_of_path[Normal(other.path)] = uri;
-  }
+  for (const auto& [uri, other] : documents_) open[Normal(other.path)] = &other.text;
   // Another owner of the compiler may have given it other text areas since.
-  areas_.AttachTo(*GetCompilerData());
+  CompilerData& data = *GetCompilerData();
+  areas_.AttachTo(data);
+  ToolRecords records;
+  data.Records = with_models ? &records : nullptr;
   DocumentBuffer buffer(open);
   builder::NoProgress progress;
   KeepReport reporter;
   builder::CompileOrchestration orchestration(buffer, progress, reporter);
+  ModelSink sink(orchestration, open, with_models);
+  orchestration.SetCompiledFileSink(&sink);
   orchestration.SetDirectories("", document.path, library_directory_);
   kept_.Clear();
   orchestration.KeepOutputsIn(kept_);
 
-  std::string error_uri = document.uri;
-  json diagnostics = json::array();
+  std::map<std::string, json> diagnostics;  // by URI
   if (document.text.Size() > builder::kTextAreaSize) {
-    diagnostics.push_back(Diagnostic(document.text, {0, 0}, builder::FileError{document.path, EFBIG}.Message()));
+    diagnostics[document.uri].push_back(
+        Diagnostic(document.text, {0, 0}, builder::FileError{document.path, EFBIG}.Message()));
   } else {
-    try {
-      // The document's directory, then the library directory.
-      orchestration.CompileTree(document.path,
-                                document.unsaved ? builder::SearchFrom::library : builder::SearchFrom::current,
-                                !OutlineOf(document).has_pub);
-    } catch (const builder::CommandAbort&) {
-    } catch (const builder::FileError& error) {
-      reporter.ReportError({error.Message(), error.path, nullptr, 0, 0, true});
-    }
+    auto compile = [&](bool dat_only) {
+      reporter.error.reset();
+      try {
+        orchestration.CompileTree(document.path,
+                                  document.unsaved ? builder::SearchFrom::library : builder::SearchFrom::current,
+                                  dat_only);
+      } catch (const builder::CommandAbort&) {
+      } catch (const builder::FileError& error) {
+        reporter.ReportError({error.Message(), error.path, nullptr, 0, 0, true});
+      }
+    };
+    compile(false);
+    // A source of DAT blocks alone is compiled as assembly.
+    if (reporter.error && reporter.error->message == kNoPubMessage && Normal(reporter.error->path) == Normal(document.path))
+      compile(true);
     if (reporter.error && !reporter.error->platform_error) {
       const builder::ErrorReport& error = *reporter.error;
-      auto path_uri = uri_of_path.find(Normal(error.path));
-      error_uri = path_uri != uri_of_path.end() ? path_uri->second : PathToUri(Normal(error.path));
-      const SourceText& text =
-          path_uri != uri_of_path.end() ? documents_.at(error_uri).text : SourceText::FromBytes(reporter.source);
-      diagnostics.push_back(Diagnostic(text, {error.error_start, error.error_finish}, error.message));
+      sink.FileFailed(error, data, reporter.source);
+      auto open_text = open.find(Normal(error.path));
+      SourceText text = open_text != open.end() ? *open_text->second : SourceText::FromBytes(reporter.source);
+      std::string error_uri = UriOf(error.path);
+      json child_diagnostic = Diagnostic(text, {error.error_start, error.error_finish}, error.message);
+      diagnostics[error_uri].push_back(child_diagnostic);
+      // Each OBJ line on the way says that its sub-object failed, and where.
+      for (const builder::ObjLine& parent : error.parents) {
+        std::string parent_uri = UriOf(parent.path);
+        auto parent_open = open.find(Normal(parent.path));
+        SourceText parent_text;
+        if (parent_open != open.end()) {
+          parent_text = *parent_open->second;
+        } else {
+          try {
+            builder::FileText bytes = builder::ReadEditorText(parent.path, builder::kTextAreaSize).text;
+            parent_text = SourceText::FromBytes({bytes.begin(), bytes.end()});
+          } catch (const builder::FileError&) {
+            continue;
+          }
+        }
+        json diagnostic = Diagnostic(parent_text, {parent.start, parent.finish},
+                                     "Error in " + builder::FilePart(error.path) + ": " + error.message);
+        diagnostic["relatedInformation"] = {{{"location", {{"uri", error_uri}, {"range", child_diagnostic["range"]}}},
+                                              {"message", Latin1ToUtf8(error.message)}}};
+        diagnostics[parent_uri].push_back(diagnostic);
+      }
     } else if (reporter.error) {
       // A file that could not be read has no extent: the message stands at the top.
-      diagnostics.push_back(Diagnostic(document.text, {0, 0}, reporter.error->message));
-    } else {
-      const CompilerData& data = *GetCompilerData();
-      document.listing.assign(reinterpret_cast<const char*>(data.ListBuffer),
-                              std::min(data.ListLength, data.ListLimit));
-      document.documentation = kept_;
+      diagnostics[document.uri].push_back(Diagnostic(document.text, {0, 0}, reporter.error->message));
     }
+  }
+  data.Records = nullptr;
+  document.tree = std::move(sink.files);
+  if (with_models) {
+    sink.Finish();
+    for (auto& [path, model] : sink.models) {
+      model.uri = UriOf(path);
+      models_[path] = std::move(model);
+    }
+    document.modelled_change = document.change;
   }
   // Files this compile published on before and that are clean now are cleared.
   for (auto it = diagnostics_owner_.begin(); it != diagnostics_owner_.end();) {
-    if (it->second == document.uri && it->first != error_uri) {
+    if (it->second == document.uri && !diagnostics.contains(it->first)) {
       Publish(it->first, json::array());
       it = diagnostics_owner_.erase(it);
     } else {
       ++it;
     }
   }
-  if (diagnostics.empty()) {
+  if (!diagnostics.contains(document.uri)) {
     diagnostics_owner_.erase(document.uri);
-    Publish(document.uri, diagnostics);
-  } else {
-    diagnostics_owner_[error_uri] = document.uri;
-    Publish(error_uri, diagnostics);
+    Publish(document.uri, json::array());
+  }
+  for (const auto& [uri, list] : diagnostics) {
+    diagnostics_owner_[uri] = document.uri;
+    Publish(uri, list);
   }
 }
 
-std::optional<std::string> Server::FindSubObject(const SourceFile& file, const std::string& name) const {
-  std::vector<std::string> directories = {builder::WithDelimiter(library_directory_)};
-  if (!file.unsaved) directories.insert(directories.begin(), builder::DirectoryOf(file.path));
-  for (const std::string& directory : directories)
-    if (std::optional<std::string> path = builder::FindFile(directory + name + ".lumo")) return Normal(*path);
-  return std::nullopt;
+const FileModel* Server::ModelFor(Document& document) {
+  if (document.modelled_change != document.change || !models_.contains(Normal(document.path)))
+    Compile(document, true);
+  return ModelOf(document.path);
 }
 
-std::optional<SourceFile> Server::LoadFile(const std::string& path) const {
-  for (const auto& [uri, document] : documents_)
-    if (Normal(document.path) == path) return SourceFile{uri, path, document.unsaved, document.text, ReadOutline(document.text)};
-  try {
-    builder::FileText bytes = builder::ReadEditorText(path, builder::kTextAreaSize).text;
-    SourceText text = SourceText::FromBytes({bytes.begin(), bytes.end()});
-    Outline outline = ReadOutline(text);
-    return SourceFile{PathToUri(path), path, false, std::move(text), std::move(outline)};
-  } catch (const builder::FileError&) {
-    return std::nullopt;
+// Sources come from the compiles; an object file known without its source is
+// read with the .TXT beside it, once.
+const FileModel* Server::ModelOf(const std::string& path) {
+  auto found = models_.find(Normal(path));
+  if (found != models_.end()) return &found->second;
+  if (builder::UpperCase(builder::FilePart(path)).ends_with(".OBJ")) {
+    FileModel& model = models_[Normal(path)];
+    model.path = Normal(path);
+    model.uri = PathToUri(model.path);
+    model.from_object_file = true;
+    std::string txt = builder::ChangeExt(path, "TXT");
+    if (const std::vector<uint8_t>* kept = kept_.Find(txt)) {
+      model.txt = *kept;
+    } else if (std::optional<std::string> file = builder::FindFile(txt)) {
+      try {
+        builder::FileText bytes = builder::ReadEditorText(*file, builder::kTextAreaSize).text;
+        model.txt.assign(bytes.begin(), bytes.end());
+      } catch (const builder::FileError&) {
+      }
+    }
+    return &model;
   }
+  return nullptr;
 }
 
-std::optional<Server::Resolved> Server::Resolve(Document& document, const json& params) {
-  const Outline& outline = OutlineOf(document);
-  uint32_t offset = document.text.OffsetOf(PositionFrom(params));
-  std::optional<WordAt> word = FindWordAt(document.text, offset);
-  if (!word) return std::nullopt;
-  if (word->object.empty()) {
-    const OutlineSymbol* symbol = outline.Find(word->name, offset);
-    if (!symbol) return std::nullopt;
-    return Resolved{nullptr, &document, symbol, nullptr};
-  }
-  const OutlineSymbol* object = outline.FindTop(word->object, SymbolKind::object);
-  if (!object) return std::nullopt;
-  std::optional<std::string> path = FindSubObject(document, object->signature);
-  if (!path) return std::nullopt;
-  std::optional<SourceFile> loaded = LoadFile(*path);
-  if (!loaded) return std::nullopt;
-  auto foreign = std::make_shared<SourceFile>(std::move(*loaded));
-  SymbolKind wanted = word->qualifier == '.' ? SymbolKind::method : SymbolKind::constant;
-  const OutlineSymbol* symbol = foreign->outline.FindTop(word->name, wanted);
-  if (!symbol || (wanted == SymbolKind::method && !symbol->is_public)) return std::nullopt;
-  return Resolved{foreign, foreign.get(), symbol, object};
+std::vector<const FileModel*> Server::ProjectFiles() {
+  for (auto& [uri, document] : documents_) ModelFor(document);
+  std::vector<const FileModel*> files;
+  for (const auto& [path, model] : models_)
+    if (!model.from_object_file) files.push_back(&model);
+  return files;
+}
+
+ModelLookup Server::Lookup() {
+  return [this](const std::string& path) { return ModelOf(path); };
+}
+
+json Server::RangeIn(const FileModel& file, SourceExtent extent) const { return RangeJson(file.text, extent); }
+
+json Server::LocationOf(const Place& place) const {
+  return {{"uri", place.file->uri}, {"range", RangeIn(*place.file, place.extent)}};
 }
 
 json Server::DocumentSymbols(Document& document) {
-  auto symbol_json = [&](const OutlineSymbol& symbol, auto& self) -> json {
-    json item = {{"name", Latin1ToUtf8(symbol.name)},
-                 {"kind", SymbolKindCode(symbol.kind)},
-                 {"detail", Designator(symbol)},
-                 {"range", RangeJson(document.text, symbol.extent)},
-                 {"selectionRange", RangeJson(document.text, symbol.name_extent)}};
-    if (symbol.kind == SymbolKind::method) {
-      item["detail"] = std::string(Designator(symbol)) + " " + Latin1ToUtf8(symbol.signature);
+  const FileModel* model = ModelFor(document);
+  json symbols = json::array();
+  if (!model) return symbols;
+  auto entry_json = [&](const OutlineEntry& entry, auto& self) -> json {
+    json item = {{"name", entry.name},
+                 {"kind", SymbolKindCode(entry.kind)},
+                 {"detail", entry.detail},
+                 {"range", RangeIn(*model, entry.extent)},
+                 {"selectionRange", RangeIn(*model, entry.name_extent)}};
+    if (entry.kind == OutlineKind::method) {
       item["children"] = json::array();
-      for (const OutlineSymbol& child : symbol.children) item["children"].push_back(self(child, self));
+      for (const OutlineEntry& child : entry.children) item["children"].push_back(self(child, self));
     }
     return item;
   };
-  json symbols = json::array();
-  for (const OutlineSymbol& symbol : OutlineOf(document).symbols) symbols.push_back(symbol_json(symbol, symbol_json));
+  for (const OutlineEntry& entry : Outline(*model)) symbols.push_back(entry_json(entry, entry_json));
   return symbols;
 }
 
-std::string Server::HoverText(Document& document, const Resolved& resolved) const {
-  const OutlineSymbol& symbol = *resolved.symbol;
-  std::string code;
-  std::string more;
-  switch (symbol.kind) {
-    case SymbolKind::constant: {
-      code = "CON " + Latin1ToUtf8(symbol.name);
-      std::string listed_name = UpperName(symbol.name);
-      if (resolved.object) {
-        std::optional<Listed> object = FindListed(document.listing, UpperName(resolved.object->name));
-        if (object && object->type == kListedObject) listed_name += static_cast<char>((object->value >> 8 & 0xFF) + 1);
-        else listed_name.clear();
-      }
-      std::optional<Listed> value = listed_name.empty() ? std::nullopt : FindListed(document.listing, listed_name);
-      bool is_constant = value && (value->type == kListedConstant || value->type == kListedFloat ||
-                                   value->type == kListedObjConstant || value->type == kListedObjFloat);
-      code += is_constant ? " = " + ConstantValue(*value) : " (value known after a successful compile)";
-      break;
-    }
-    case SymbolKind::method: {
-      code = std::string(Designator(symbol)) + " " + Latin1ToUtf8(symbol.signature);
-      const std::vector<uint8_t>* txt = document.documentation.Find(builder::ChangeExt(resolved.file->path, "TXT"));
-      if (txt && symbol.is_public) more = MethodDocumentation(*txt, symbol.name).value_or("");
-      break;
-    }
-    case SymbolKind::object: {
-      code = "OBJ " + Declaration(*resolved.file, symbol);
-      std::optional<std::string> path = FindSubObject(*resolved.file, symbol.signature);
-      more = path ? "File: " + Latin1ToUtf8(*path) : "Cannot find " + Latin1ToUtf8(symbol.signature) + ".lumo";
-      break;
-    }
-    case SymbolKind::variable:
-    case SymbolKind::label:
-      code = std::string(Designator(symbol)) + " " + Declaration(*resolved.file, symbol);
-      break;
-    default:
-      code = "(" + std::string(Designator(symbol)) + ") " + Latin1ToUtf8(symbol.name);
-      break;
-  }
-  if (resolved.object) more = (more.empty() ? "" : more + "\n\n") + "From " + Latin1ToUtf8(resolved.file->path);
-  std::string text = "```lumo\n" + code + "\n```";
-  return more.empty() ? text : text + "\n\n" + more;
-}
-
 json Server::Hover(Document& document, const json& params) {
-  std::optional<Resolved> resolved = Resolve(document, params);
-  if (!resolved) return nullptr;
-  return {{"contents", {{"kind", "markdown"}, {"value", HoverText(document, *resolved)}}}};
+  const FileModel* model = ModelFor(document);
+  if (!model) return nullptr;
+  std::optional<SymbolRef> symbol = SymbolAt(*model, model->text.OffsetOf(PositionFrom(params)), Lookup());
+  if (!symbol) return nullptr;
+  return {{"contents", {{"kind", "markdown"}, {"value", HoverText(*symbol, Lookup())}}}};
 }
 
 json Server::Definition(Document& document, const json& params) {
-  std::optional<Resolved> resolved = Resolve(document, params);
-  if (!resolved) return nullptr;
-  return {{"uri", resolved->file->uri}, {"range", RangeJson(resolved->file->text, resolved->symbol->name_extent)}};
+  const FileModel* model = ModelFor(document);
+  if (!model) return nullptr;
+  std::optional<SymbolRef> symbol = SymbolAt(*model, model->text.OffsetOf(PositionFrom(params)), Lookup());
+  if (!symbol) return nullptr;
+  std::optional<Place> place = lsp::Definition(*symbol, Lookup());
+  return place ? LocationOf(*place) : json(nullptr);
+}
+
+json Server::References(Document& document, const json& params) {
+  const FileModel* model = ModelFor(document);
+  json locations = json::array();
+  if (!model) return locations;
+  std::optional<SymbolRef> symbol = SymbolAt(*model, model->text.OffsetOf(PositionFrom(params)), Lookup());
+  if (!symbol) return locations;
+  bool with_declaration = params.value("/context/includeDeclaration"_json_pointer, json(true)) == json(true);
+  for (const Place& place : lsp::References(*symbol, ProjectFiles(), Lookup())) {
+    if (!with_declaration && place.file == symbol->file && place.extent.start == symbol->Get().extent.start) continue;
+    locations.push_back(LocationOf(place));
+  }
+  return locations;
+}
+
+json Server::Highlights(Document& document, const json& params) {
+  const FileModel* model = ModelFor(document);
+  json highlights = json::array();
+  if (!model) return highlights;
+  for (SourceExtent extent : lsp::Highlights(*model, model->text.OffsetOf(PositionFrom(params))))
+    highlights.push_back({{"range", RangeIn(*model, extent)}, {"kind", kHighlightText}});
+  return highlights;
+}
+
+json Server::PrepareRename(Document& document, const json& params) {
+  const FileModel* model = ModelFor(document);
+  if (!model) return nullptr;
+  uint32_t offset = model->text.OffsetOf(PositionFrom(params));
+  std::optional<SymbolRef> symbol = SymbolAt(*model, offset, Lookup());
+  if (!symbol || symbol->Get().extent.finish <= symbol->Get().extent.start) return nullptr;
+  for (SourceExtent extent : lsp::Highlights(*model, offset))
+    if (offset >= extent.start && offset <= extent.finish) return RangeIn(*model, extent);
+  return nullptr;
+}
+
+json Server::Rename(Document& document, const json& params) {
+  const FileModel* model = ModelFor(document);
+  if (!params.contains("newName") || !params["newName"].is_string())
+    throw std::invalid_argument("params.newName is missing or not a string");
+  std::optional<SymbolRef> symbol =
+      model ? SymbolAt(*model, model->text.OffsetOf(PositionFrom(params)), Lookup()) : std::nullopt;
+  if (!symbol) throw std::invalid_argument("no symbol to rename here");
+  std::string new_name = params["newName"].get<std::string>();
+  RenameResult result = lsp::Rename(*symbol, new_name, ProjectFiles(), Lookup());
+  if (!result.refused.empty()) throw std::invalid_argument(result.refused);
+  json changes = json::object();
+  for (const auto& [uri, places] : result.edits) {
+    json edits = json::array();
+    for (const Place& place : places) edits.push_back({{"range", RangeIn(*place.file, place.extent)}, {"newText", new_name}});
+    changes[uri] = edits;
+  }
+  return {{"changes", changes}};
 }
 
 json Server::Completion(Document& document, const json& params) {
-  const Outline& outline = OutlineOf(document);
-  uint32_t offset = document.text.OffsetOf(PositionFrom(params));
+  const FileModel* model = ModelFor(document);
   json items = json::array();
-  auto add = [&](const std::string& label, int kind, const std::string& detail) {
-    items.push_back({{"label", Latin1ToUtf8(label)}, {"kind", kind}, {"detail", Latin1ToUtf8(detail)}});
-  };
-  if (std::optional<WordAt> qualifier = QualifierBefore(document.text, offset)) {
-    const OutlineSymbol* object = outline.FindTop(qualifier->object, SymbolKind::object);
-    std::optional<std::string> path = object ? FindSubObject(document, object->signature) : std::nullopt;
-    std::optional<SourceFile> file = path ? LoadFile(*path) : std::nullopt;
-    if (file)
-      for (const OutlineSymbol& symbol : file->outline.symbols) {
-        if (qualifier->qualifier == '.' && symbol.kind == SymbolKind::method && symbol.is_public)
-          add(symbol.name, kCompletionMethod, "PUB " + symbol.signature);
-        if (qualifier->qualifier == '#' && symbol.kind == SymbolKind::constant)
-          add(symbol.name, kCompletionConstant, "CON");
-      }
-    return {{"isIncomplete", false}, {"items", items}};
-  }
-  for (const OutlineSymbol& symbol : outline.symbols) {
-    add(symbol.name, CompletionKindCode(symbol.kind),
-        symbol.kind == SymbolKind::method ? std::string(Designator(symbol)) + " " + symbol.signature
-                                          : Designator(symbol));
-    if (symbol.kind == SymbolKind::method && offset >= symbol.extent.start && offset <= symbol.extent.finish)
-      for (const OutlineSymbol& child : symbol.children) add(child.name, kCompletionVariable, Designator(child));
-  }
-  for (uint32_t i = 0; i < BuiltinNameCount(); ++i) {
-    BuiltinName builtin = GetBuiltinName(i);
-    if (builtin.kind == BuiltinKind::punctuation || builtin.kind == BuiltinKind::operator_symbol) continue;
-    add(std::string(builtin.name), kCompletionKeyword, "");
-  }
+  if (model)
+    for (const CompletionItem& item : lsp::Completion(*model, model->text.OffsetOf(PositionFrom(params)), Lookup()))
+      items.push_back({{"label", item.label}, {"kind", CompletionKindCode(item.kind)}, {"detail", item.detail}});
   return {{"isIncomplete", false}, {"items", items}};
+}
+
+json Server::Signature(Document& document, const json& params) {
+  const FileModel* model = ModelFor(document);
+  if (!model) return nullptr;
+  std::optional<SignatureHelp> help = SignatureAt(*model, model->text.OffsetOf(PositionFrom(params)), Lookup());
+  if (!help) return nullptr;
+  json parameters = json::array();
+  for (SourceExtent extent : help->parameters) parameters.push_back({{"label", {extent.start, extent.finish}}});
+  json signature = {{"label", help->label}, {"parameters", parameters}};
+  if (!help->documentation.empty()) signature["documentation"] = help->documentation;
+  return {{"signatures", {signature}}, {"activeSignature", 0}, {"activeParameter", help->active_parameter}};
+}
+
+// Relative positions, five numbers a token, as the protocol encodes them; a
+// token that spans lines is cut into one per line.
+json Server::Tokens(Document& document, const json& params, bool range) {
+  const FileModel* model = ModelFor(document);
+  json data = json::array();
+  if (!model) return {{"data", data}};
+  SourceExtent wanted{0, model->text.Size()};
+  if (range) {
+    const json& extent = Member(params, "range");
+    wanted = {OffsetIn(model->text, extent.at("start")), OffsetIn(model->text, extent.at("end"))};
+  }
+  Position last{0, 0};
+  for (const SemanticToken& token : SemanticTokens(*model, wanted)) {
+    uint32_t start = token.extent.start;
+    while (start < token.extent.finish) {
+      uint32_t end = start;
+      while (end < token.extent.finish && model->text[end] != kCr) ++end;
+      Position from = model->text.PositionOf(start), to = model->text.PositionOf(end);
+      if (to.character > from.character) {
+        data.push_back(from.line - last.line);
+        data.push_back(from.line == last.line ? from.character - last.character : from.character);
+        data.push_back(to.character - from.character);
+        data.push_back(static_cast<uint32_t>(token.type));
+        data.push_back(token.modifiers);
+        last = from;
+      }
+      start = end + 1;
+    }
+  }
+  return {{"data", data}};
+}
+
+json Server::Folds(Document& document) {
+  const FileModel* model = ModelFor(document);
+  json folds = json::array();
+  if (!model) return folds;
+  for (const Fold& fold : FoldingRanges(*model)) {
+    Position start = model->text.PositionOf(fold.extent.start), end = model->text.PositionOf(fold.extent.finish);
+    if (end.line <= start.line) continue;
+    json item = {{"startLine", start.line}, {"endLine", end.line}};
+    if (fold.comment) item["kind"] = "comment";
+    folds.push_back(item);
+  }
+  return folds;
+}
+
+json Server::WorkspaceSymbols(const json& params) {
+  std::string query = params.is_object() ? params.value("query", "") : "";
+  json symbols = json::array();
+  for (const WorkspaceSymbol& found : lsp::WorkspaceSymbols(ProjectFiles(), query))
+    symbols.push_back({{"name", found.entry.name},
+                       {"kind", SymbolKindCode(found.entry.kind)},
+                       {"location", LocationOf({found.file, found.entry.name_extent})},
+                       {"containerName", builder::FilePart(found.file->path)}});
+  return symbols;
 }
 
 }  // namespace lsp

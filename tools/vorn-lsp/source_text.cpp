@@ -55,6 +55,23 @@ SourceText SourceText::FromUtf8(std::string_view text) {
   return SourceText(std::move(bytes), std::move(wide));
 }
 
+SourceText SourceText::Replaced(uint32_t start, uint32_t finish, const SourceText& insert) const {
+  start = std::min(start, Size());
+  finish = std::clamp(finish, start, Size());
+  std::vector<uint8_t> bytes;
+  bytes.reserve(Size() - (finish - start) + insert.Size());
+  bytes.insert(bytes.end(), bytes_.begin(), bytes_.begin() + start);
+  bytes.insert(bytes.end(), insert.bytes_.begin(), insert.bytes_.end() - 1);
+  bytes.insert(bytes.end(), bytes_.begin() + finish, bytes_.end() - 1);
+  std::vector<uint32_t> wide;
+  for (uint32_t at : wide_)
+    if (at < start) wide.push_back(at);
+  for (uint32_t at : insert.wide_) wide.push_back(at + start);
+  for (uint32_t at : wide_)
+    if (at >= finish) wide.push_back(at - finish + start + insert.Size());
+  return SourceText(std::move(bytes), std::move(wide));
+}
+
 SourceText SourceText::FromBytes(std::vector<uint8_t> bytes) { return SourceText(std::move(bytes)); }
 
 uint32_t SourceText::LineOf(uint32_t offset) const {

@@ -31,6 +31,9 @@ class SourceText {
   std::string_view View() const { return {reinterpret_cast<const char*>(bytes_.data()), Size()}; }
   uint8_t operator[](uint32_t offset) const { return bytes_[offset]; }
 
+  // The text with the characters from start to finish replaced by insert's.
+  SourceText Replaced(uint32_t start, uint32_t finish, const SourceText& insert) const;
+
   Position PositionOf(uint32_t offset) const;
   // Positions past the end of a line or of the text are clamped to it.
   uint32_t OffsetOf(Position position) const;
