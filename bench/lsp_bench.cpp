@@ -1,6 +1,8 @@
 // Diagnostics latency of vorn-lsp on a 20,000-line document: the time from
 // writing a didChange to reading the publishDiagnostics it causes, through the
-// real program on pipes, for a change that compiles and one with an error.
+// real program on pipes, for a whole new text that compiles, one with an error,
+// and a one-character edit of a range (as editors send them); then the memory
+// the server holds at most under a flood of whole-text changes.
 //   lsp_bench [repetitions]
 #include <algorithm>
 #include <chrono>
@@ -8,6 +10,7 @@
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <fstream>
 #include <vector>
 
 #include "tests/lsp/server_process.h"
@@ -95,10 +98,45 @@ int main(int argc, char** argv) {
       }
     }
   }
+  // One character typed and taken back, on a line in the middle: the edits a
+  // keystroke sends.
+  std::vector<double> typed;
+  int version = 2 + repetitions;
+  for (int i = 0; i < 2 * repetitions; ++i) {
+    json range = {{"start", {{"line", kLines / 2}, {"character", 0}}},
+                  {"end", {{"line", kLines / 2}, {"character", i % 2 == 0 ? 0 : 1}}}};
+    auto start = Clock::now();
+    server.Send(Message("textDocument/didChange", {{"textDocument", {{"uri", kUri}, {"version", ++version}}},
+                                                   {"contentChanges", {{{"range", range}, {"text", i % 2 == 0 ? "'" : ""}}}}}));
+    json published = server.Next("textDocument/publishDiagnostics");
+    if (published.is_null()) {
+      std::fprintf(stderr, "vorn-lsp ended\n");
+      return 1;
+    }
+    typed.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+  }
+  // A flood: whole texts sent without waiting, then what the server held at most.
+  constexpr int kFlood = 100;
+  std::string flood;
+  for (int i = 0; i < kFlood; ++i)
+    flood += lsp::Frame(Message("textDocument/didChange", {{"textDocument", {{"uri", kUri}, {"version", ++version}}},
+                                                            {"contentChanges", {{{"text", Document(-1)}}}}})
+                            .dump());
+  server.SendBytes(flood);
+  server.Send(Request(3, "textDocument/documentSymbol", {{"textDocument", {{"uri", kUri}}}}));
+  server.Next("");
+  size_t peak_kb = 0;
+  std::ifstream status("/proc/" + std::to_string(server.Pid()) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) peak_kb = std::stoul(line.substr(6));
+
   std::printf("document: %d lines, %zu bytes\n", kLines, Document(-1).size());
   Report("change that compiles", clean);
   Report("change with an error near the end", failing);
-  server.Send(Request(2, "shutdown", nullptr));
+  Report("one character typed (a range)", typed);
+  std::printf("flood of %d whole texts (%zu MB): the server held at most %zu MB\n", kFlood, flood.size() >> 20,
+              peak_kb >> 10);
+  server.Send(Request(4, "shutdown", nullptr));
   server.Next("");
   server.Send(Message("exit", nullptr));
   return server.Wait();

@@ -41,7 +41,13 @@ TEST(Vornc, UsageErrorsExitTwo) {
   }
   RunResult help = RunVornc({"--help"});
   EXPECT_EQ(help.exit_code, 0);
-  EXPECT_EQ(help.out.rfind("usage: vornc [--dat-only] [--list] [-L DIR] FILE", 0), 0u);
+  EXPECT_EQ(help.out.rfind("usage: vornc [--dat-only] [--list] [--bin] [--out DIR] [-L DIR] FILE", 0), 0u);
+  // Every option the help explains stands in one of its usage lines.
+  std::string usage = help.out.substr(0, help.out.find("\nCompiles"));
+  std::smatch option;
+  for (std::string rest = help.out; std::regex_search(rest, option, std::regex("\n  (-[-a-zA-Z]+)"));
+       rest = option.suffix())
+    EXPECT_NE(usage.find(option[1].str()), std::string::npos) << option[1];
   RunResult version = RunVornc({"--version"});
   EXPECT_EQ(version.exit_code, 0);
   EXPECT_EQ(version.out.rfind("vornc ", 0), 0u);

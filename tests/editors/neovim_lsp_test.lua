@@ -1,6 +1,8 @@
 -- Neovim's built-in language client, set up as the guide tells, against vorn-lsp:
 -- a file whose sub-object does not compile, and the example project, which does.
--- Reads back diagnostics, document symbols, hover and go to definition.
+-- Reads back diagnostics, document symbols, hover, go to definition, references,
+-- document highlight, rename, signature help, workspace symbols, completion and
+-- the incremental changes Neovim sends as the buffer is edited.
 local lsp_program = os.getenv("VORN_LSP")
 local work = os.getenv("VORN_WORK")
 local library = os.getenv("VORN_LIBRARY")
@@ -52,12 +54,17 @@ local function run()
   local errors = vim.diagnostic.get(vim.uri_to_bufnr(vim.uri_from_fname(broken)))
   expect(#errors == 1 and errors[1].message == "Expected an expression term" and errors[1].lnum == 4
     and errors[1].col == 10, "Broken.lumo: " .. vim.inspect(errors))
-  expect(#vim.diagnostic.get(top) == 0, "Top.lumo has diagnostics")
+  -- And at Top.lumo's OBJ line, pointing into the child.
+  local at_parent = vim.diagnostic.get(top)
+  expect(#at_parent == 1 and at_parent[1].lnum == 2
+    and at_parent[1].message == "Error in Broken.lumo: Expected an expression term", "Top.lumo: " .. vim.inspect(at_parent))
 
   -- The example compiles: published, and empty.
   local blinker = open("Blinker.lumo")
   expect(vim.wait(timeout, function() return published[work .. "/Blinker.lumo"] end), "no diagnostics for Blinker.lumo")
   expect(#vim.diagnostic.get(blinker) == 0, "Blinker.lumo: " .. vim.inspect(vim.diagnostic.get(blinker)))
+
+  expect(vim.bo[blinker].omnifunc == "v:lua.vim.lsp.omnifunc", "omnifunc: " .. vim.bo[blinker].omnifunc)
 
   local symbols = request(blinker, "textDocument/documentSymbol", { textDocument = { uri = vim.uri_from_bufnr(blinker) } })
   local names = {}
@@ -71,6 +78,42 @@ local function run()
   hover = request(blinker, "textDocument/hover", at(blinker, 16, 13))
   text = hover and hover.contents and hover.contents.value or ""
   expect(text:find("CON led_pin = 56 ($38)", 1, true), "hover on led_pin: " .. text)
+
+  -- References of blinks: its declaration and two uses; highlights the same.
+  local references = request(blinker, "textDocument/references",
+    vim.tbl_extend("force", at(blinker, 21, 5), { context = { includeDeclaration = true } }))
+  expect(references and #references == 3, "references: " .. vim.inspect(references))
+  local highlights = request(blinker, "textDocument/documentHighlight", at(blinker, 21, 5))
+  expect(highlights and #highlights == 3, "highlights: " .. vim.inspect(highlights))
+
+  -- Signature help inside timing.pause_ms( on line 21.
+  local help = request(blinker, "textDocument/signatureHelp", at(blinker, 20, 20))
+  local label = help and help.signatures and help.signatures[1] and help.signatures[1].label or ""
+  expect(label:find("pause_ms(", 1, true), "signature help: " .. vim.inspect(help))
+
+  local found = request(blinker, "workspace/symbol", { query = "pause" })
+  expect(found and #found >= 1 and found[1].name == "pause_ms", "workspace symbols: " .. vim.inspect(found))
+
+  -- Completion after "led." offers Led's public methods.
+  local completion = request(blinker, "textDocument/completion", at(blinker, 16, 6))
+  local labels = {}
+  for _, item in ipairs(completion and completion.items or {}) do table.insert(labels, item.label) end
+  table.sort(labels)
+  expect(table.concat(labels, " ") == "pattern start toggle", "completion: " .. table.concat(labels, " "))
+
+  -- Rename blink_ms, applied by Neovim to the buffer.
+  local edit = request(blinker, "textDocument/rename", vim.tbl_extend("force", at(blinker, 5, 3), { newName = "blink_time" }))
+  if edit then vim.lsp.util.apply_workspace_edit(edit, "utf-16") end
+  local lines = vim.api.nvim_buf_get_lines(blinker, 0, -1, false)
+  expect(lines[6] == "  blink_time = 250" and lines[21]:find("pause_ms(blink_time)", 1, true), "rename: " .. vim.inspect({ lines[6], lines[21] }))
+
+  -- An edit in the buffer reaches the server as an incremental change.
+  vim.api.nvim_buf_set_text(blinker, 5, 15, 5, 18, { "300" })
+  expect(vim.wait(timeout, function()
+    local answer = request(blinker, "textDocument/hover", at(blinker, 5, 3))
+    local value = answer and answer.contents and answer.contents.value or ""
+    return value:find("blink_time = 300", 1, true) ~= nil
+  end), "the change did not reach the server")
 
   -- Go to definition of led.start lands in Led.lumo on the method's name.
   local location = request(blinker, "textDocument/definition", at(blinker, 16, 7))

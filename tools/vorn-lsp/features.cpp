@@ -260,29 +260,54 @@ std::string UpperName(std::string_view name) {
   return upper;
 }
 
-std::optional<std::string> MethodDocumentation(const std::vector<uint8_t>& txt, std::string_view method) {
-  std::string_view text(reinterpret_cast<const char*>(txt.data()), txt.size());
+namespace {
+
+// The line of underscores above each PUB's heading.
+bool IsRule(std::string_view line) { return !line.empty() && line.find_first_not_of('_') == line.npos; }
+
+// The lines of a .TXT and where the heading of the PUB's documentation stands.
+struct TxtMethod {
   std::vector<std::string_view> lines;
+  size_t heading;  // the "PUB  name(...)" line after the rule
+};
+
+std::optional<TxtMethod> FindTxtMethod(const std::vector<uint8_t>& txt, std::string_view method) {
+  std::string_view text(reinterpret_cast<const char*>(txt.data()), txt.size());
+  TxtMethod found;
   for (size_t start = 0; start <= text.size();) {
     size_t end = std::min(text.find('\r', start), text.size());
-    lines.push_back(text.substr(start, end - start));
+    found.lines.push_back(text.substr(start, end - start));
     start = end + 1;
   }
-  auto is_rule = [](std::string_view line) { return !line.empty() && line.find_first_not_of('_') == line.npos; };
-  for (size_t i = 0; i + 1 < lines.size(); ++i) {
-    std::string_view pub = lines[i + 1];
-    if (!is_rule(lines[i]) || pub.substr(0, 5) != "PUB  ") continue;
-    std::string_view name = pub.substr(5, pub.find_first_of("( :", 5) - 5);
-    if (UpperName(name) != UpperName(method)) continue;
-    std::string documentation;
-    size_t end = i + 2;
-    while (end < lines.size() && !is_rule(lines[end])) ++end;
-    if (end < lines.size()) --end;  // the empty line before the next rule
-    for (size_t k = i + 2; k < end; ++k) documentation += std::string(lines[k]) + "\n";
-    while (!documentation.empty() && documentation.back() == '\n') documentation.pop_back();
-    return Latin1ToUtf8(documentation);
+  for (size_t i = 0; i + 1 < found.lines.size(); ++i) {
+    std::string_view pub = found.lines[i + 1];
+    if (!IsRule(found.lines[i]) || pub.substr(0, 5) != "PUB  ") continue;
+    if (UpperName(pub.substr(5, pub.find_first_of("( :", 5) - 5)) != UpperName(method)) continue;
+    found.heading = i + 1;
+    return found;
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> MethodHeading(const std::vector<uint8_t>& txt, std::string_view method) {
+  std::optional<TxtMethod> found = FindTxtMethod(txt, method);
+  if (!found) return std::nullopt;
+  return Latin1ToUtf8(found->lines[found->heading].substr(5));
+}
+
+std::optional<std::string> MethodDocumentation(const std::vector<uint8_t>& txt, std::string_view method) {
+  std::optional<TxtMethod> found = FindTxtMethod(txt, method);
+  if (!found) return std::nullopt;
+  const std::vector<std::string_view>& lines = found->lines;
+  size_t end = found->heading + 1;
+  while (end < lines.size() && !IsRule(lines[end])) ++end;
+  if (end < lines.size()) --end;  // the empty line before the next rule
+  std::string documentation;
+  for (size_t k = found->heading + 1; k < end; ++k) documentation += std::string(lines[k]) + "\n";
+  while (!documentation.empty() && documentation.back() == '\n') documentation.pop_back();
+  return Latin1ToUtf8(documentation);
 }
 
 std::optional<SymbolRef> SymbolAt(const FileModel& file, uint32_t offset, const ModelLookup& lookup) {
@@ -304,7 +329,7 @@ SymbolRef Declaration(SymbolRef ref, const ModelLookup& lookup) {
   return ref;
 }
 
-std::string HoverText(SymbolRef ref, const ModelLookup& lookup) {
+std::string HoverText(SymbolRef ref, const FileModel& asking, const ModelLookup& lookup) {
   const DeclaredSymbol& symbol = ref.Get();
   std::string code, more;
   switch (symbol.kind) {
@@ -321,8 +346,10 @@ std::string HoverText(SymbolRef ref, const ModelLookup& lookup) {
       break;
     case DeclaredKind::object_method: {
       code = "PUB " + Signature(ref);
-      const FileModel* child = ChildOf(*ref.file, symbol.object, lookup);
-      if (child) more = MethodDocumentation(child->txt, symbol.name).value_or("");
+      if (const FileModel* child = ChildOf(*ref.file, symbol.object, lookup)) {
+        if (std::optional<std::string> heading = MethodHeading(child->txt, symbol.name)) code = "PUB " + *heading;
+        more = MethodDocumentation(child->txt, symbol.name).value_or("");
+      }
       break;
     }
     case DeclaredKind::object: {
@@ -343,8 +370,9 @@ std::string HoverText(SymbolRef ref, const ModelLookup& lookup) {
   std::string text = "```lumo\n" + code + "\n```";
   if (!more.empty()) text += "\n\n" + more;
   if (IsImported(symbol)) {
-    const FileModel* child = ChildOf(*ref.file, symbol.object, lookup);
-    if (child) text += "\n\nFrom " + child->path;
+    if (const FileModel* child = ChildOf(*ref.file, symbol.object, lookup)) text += "\n\nFrom " + child->path;
+  } else if (ref.file != &asking) {
+    text += "\n\nFrom " + ref.file->path;
   }
   return text;
 }
@@ -445,8 +473,15 @@ std::vector<CompletionItem> Completion(const FileModel& file, uint32_t offset, c
       bool method = symbol.kind == DeclaredKind::object_method;
       if (method != (word.qualifier == '.')) continue;
       SymbolRef declared = Declaration({&file, i}, lookup);
-      items.push_back({WrittenName(declared), CompletionKindOf(symbol.kind),
-                       method ? "PUB " + Signature(declared) : "CON = " + ValueText(symbol)});
+      std::string label = WrittenName(declared), detail = method ? "PUB " + Signature(declared) : "CON = " + ValueText(symbol);
+      // A library object without its source: the names as its .TXT writes them.
+      const FileModel* child = ChildOf(file, number, lookup);
+      if (method && child && child->from_object_file)
+        if (std::optional<std::string> heading = MethodHeading(child->txt, symbol.name)) {
+          label = heading->substr(0, heading->find_first_of("( :"));
+          detail = "PUB " + *heading;
+        }
+      items.push_back({label, CompletionKindOf(symbol.kind), detail});
     }
     return items;
   }

@@ -51,8 +51,8 @@ std::optional<SymbolRef> SymbolAt(const FileModel& file, uint32_t offset, const 
 // when the child has a source.
 SymbolRef Declaration(SymbolRef symbol, const ModelLookup& lookup);
 
-// Markdown.
-std::string HoverText(SymbolRef symbol, const ModelLookup& lookup);
+// Markdown; names declared in another file than the one asking say where.
+std::string HoverText(SymbolRef symbol, const FileModel& asking, const ModelLookup& lookup);
 std::optional<Place> Definition(SymbolRef symbol, const ModelLookup& lookup);
 // Every use of the symbol's declaration in files, the declaration among them.
 std::vector<Place> References(SymbolRef declaration, const std::vector<const FileModel*>& files,
@@ -139,6 +139,8 @@ std::vector<Fold> FoldingRanges(const FileModel& file);
 // Names compare without regard to case.
 std::string UpperName(std::string_view name);
 
+// The heading a .TXT gives a PUB ("name(a, b) : r").
+std::optional<std::string> MethodHeading(const std::vector<uint8_t>& txt, std::string_view method);
 // The documentation comments that a .TXT carries after a PUB's heading.
 std::optional<std::string> MethodDocumentation(const std::vector<uint8_t>& txt, std::string_view method);
 

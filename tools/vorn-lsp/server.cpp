@@ -588,7 +588,7 @@ void Server::Compile(Document& document, bool with_models) {
   }
   // Files this compile published on before and that are clean now are cleared.
   for (auto it = diagnostics_owner_.begin(); it != diagnostics_owner_.end();) {
-    if (it->second == document.uri && !diagnostics.contains(it->first)) {
+    if (it->second == document.uri && it->first != document.uri && !diagnostics.contains(it->first)) {
       Publish(it->first, json::array());
       it = diagnostics_owner_.erase(it);
     } else {
@@ -679,7 +679,7 @@ json Server::Hover(Document& document, const json& params) {
   if (!model) return nullptr;
   std::optional<SymbolRef> symbol = SymbolAt(*model, model->text.OffsetOf(PositionFrom(params)), Lookup());
   if (!symbol) return nullptr;
-  return {{"contents", {{"kind", "markdown"}, {"value", HoverText(*symbol, Lookup())}}}};
+  return {{"contents", {{"kind", "markdown"}, {"value", HoverText(*symbol, *model, Lookup())}}}};
 }
 
 json Server::Definition(Document& document, const json& params) {

@@ -31,12 +31,13 @@ constexpr int kExitError = 1;
 constexpr int kExitUsage = 2;
 constexpr char kVersion[] = "vornc 0.1.0";
 constexpr char kUsage[] =
-    "usage: vornc [--dat-only] [--list] [-L DIR] FILE\n"
-    "       vornc --load [--port N] [-L DIR] FILE\n"
+    "usage: vornc [--dat-only] [--list] [--bin] [--out DIR] [-L DIR] FILE\n"
+    "       vornc --load [--port N] [--out DIR] [-L DIR] FILE\n"
     "       vornc --hardware [--port N]\n"
     "       vornc [--load FILE] --monitor [--port N | --device PATH] [--baud RATE] [--eol cr|lf|crlf]\n"
     "       vornc --list-ports\n"
-    "       vornc --run [--steps N] [--vcd FILE] [--pins-in HEX] [-L DIR] FILE\n"
+    "       vornc --run [--steps N] [--vcd FILE] [--pins-in HEX] [--out DIR] [-L DIR] FILE\n"
+    "       vornc --help | --version\n"
     "Compiles FILE and every sub-object it names, writing NAME.obj and NAME.TXT next to\n"
     "each compiled source. Sub-objects are searched for in the directory of FILE, then in\n"
     "the library file directory.\n"

@@ -16,7 +16,11 @@ function M.setup(options)
           cmd = options.cmd or { "vorn-lsp" },
           root_dir = root,
           init_options = { vorn = { libraryDirectory = options.library_directory or "" } },
-          on_attach = options.on_attach,
+          on_attach = function(client, buffer)
+            -- Ctrl+X Ctrl+O completes from the server.
+            vim.bo[buffer].omnifunc = "v:lua.vim.lsp.omnifunc"
+            if options.on_attach then options.on_attach(client, buffer) end
+          end,
         })
       end
       if clients[root] then
