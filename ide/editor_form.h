@@ -249,6 +249,9 @@ class TEditorForm : public builder::TextBuffer, public builder::ErrorReporter {
   // lends it the port.
   void RunSerialTerminal();
   void SaveTerminalLog();
+  // The terminal's rate and line end, kept in the settings for the next start.
+  void ChooseTerminalBaud(uint32_t baud);
+  void ChooseTerminalLineEnd(serial::LineEnd line_end);
   void WithTerminalPortReleased(const std::function<void()>& command);
   void HelpAbout();
   // The ROM tools, which the "-rom" argument shows.

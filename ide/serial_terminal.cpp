@@ -10,6 +10,8 @@ namespace {
 
 constexpr char kLogFilter[] = "Log Files (*.log)|*.log|Text Files (*.txt)|*.txt|All Files (*)|*";
 constexpr uint8_t kDelete = 127;
+constexpr char kBaudSetting[] = "terminal.baud";
+constexpr char kLineEndSetting[] = "terminal.line_end";
 
 // Control characters as ^X, so that nothing the board sends is hidden.
 void AppendVisible(std::string& text, uint8_t c) {
@@ -179,7 +181,30 @@ std::string TSerialTerminalForm::ViewText() const {
 
 void TSerialTerminalForm::Changed() { platform_.SerialTerminalChanged(*this); }
 
-void TEditorForm::RunSerialTerminal() { serial_terminal_form.Show(serial_link.SelectedPort()); }
+// The rate and line end of the last session, unless the window is open already.
+void TEditorForm::RunSerialTerminal() {
+  if (settings_ && !serial_terminal_form.Visible()) {
+    int64_t baud = settings_->GetInt(kBaudSetting, serial::kMonitorBaud);
+    if (baud > 0 && baud <= UINT32_MAX) serial_terminal_form.SetBaud(static_cast<uint32_t>(baud));
+    if (std::optional<serial::LineEnd> line_end = serial::ParseLineEnd(settings_->GetString(kLineEndSetting, "")))
+      serial_terminal_form.SetLineEnd(*line_end);
+  }
+  serial_terminal_form.Show(serial_link.SelectedPort());
+}
+
+void TEditorForm::ChooseTerminalBaud(uint32_t baud) {
+  serial_terminal_form.SetBaud(baud);
+  if (!settings_) return;
+  settings_->SetInt(kBaudSetting, baud);
+  SaveSettings();
+}
+
+void TEditorForm::ChooseTerminalLineEnd(serial::LineEnd line_end) {
+  serial_terminal_form.SetLineEnd(line_end);
+  if (!settings_) return;
+  settings_->SetString(kLineEndSetting, serial::LineEndName(line_end));
+  SaveSettings();
+}
 
 // The log is the bytes as they came; it is no source or output of the last compile.
 void TEditorForm::SaveTerminalLog() {

@@ -143,6 +143,8 @@ void SerialTerminalWindow::Refresh() {
   if (!form_.WaitingForDevice()) reopen_.stop();
   if (form_.Visible() && form_.ShowCount() != shown_count_) {
     shown_count_ = form_.ShowCount();
+    rate_->setCurrentText(QString::number(form_.Baud()));
+    line_end_->setCurrentIndex(line_end_->findData(static_cast<int>(form_.ChosenLineEnd())));
     show();
     raise();
     activateWindow();
@@ -157,7 +159,7 @@ void SerialTerminalWindow::Send() {
 }
 
 void SerialTerminalWindow::ChooseRate(const QString& text) {
-  if (std::optional<uint32_t> rate = serial::ParseBaud(text.toStdString())) form_.SetBaud(*rate);
+  if (std::optional<uint32_t> rate = serial::ParseBaud(text.toStdString())) editor_.ChooseTerminalBaud(*rate);
 }
 
 void SerialTerminalWindow::closeEvent(QCloseEvent* event) {

@@ -130,3 +130,35 @@ TEST_F(SerialTerminalLog, SavesTheBytesAsTheyCameButNeverOverTheSource) {
 }
 
 }  // namespace
+
+namespace {
+
+class SettingsPlatform : public editor_test::ScriptedPlatform {
+ public:
+  std::optional<std::string> SettingsPath() override { return settings_path; }
+  std::optional<std::string> settings_path;
+};
+
+// The rate and line end chosen are where the next start's terminal begins.
+TEST(SerialTerminalSettings, TheRateAndLineEndChosenStayForTheNextStart) {
+  test_temp::TempDir dir;
+  editor_test::RecordingCanvas canvas;
+  SettingsPlatform platform;
+  platform.settings_path = dir / "vorn.conf";
+  {
+    ide::TEditorForm form(canvas, platform);
+    form.FormShow({});
+    form.RunSerialTerminal();
+    EXPECT_EQ(form.serial_terminal_form.Baud(), serial::kMonitorBaud);
+    form.ChooseTerminalBaud(9600);
+    form.ChooseTerminalLineEnd(serial::LineEnd::crlf);
+  }
+  ide::TEditorForm form(canvas, platform);
+  form.FormShow({});
+  form.RunSerialTerminal();
+  EXPECT_EQ(form.serial_terminal_form.Baud(), 9600u);
+  EXPECT_EQ(form.serial_terminal_form.ChosenLineEnd(), serial::LineEnd::crlf);
+  EXPECT_EQ(builder::Settings(*platform.settings_path).GetString("terminal.line_end", ""), "crlf");
+}
+
+}  // namespace
