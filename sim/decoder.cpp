@@ -203,7 +203,11 @@ bool Decoder::DecodeOne(Op& op) {
     op.kind = op.access == 0 ? op_near_read : op.access == 1 ? op_near_write : op_near_modify;
     if (op.access < 2) return false;
     op.next_pc = p + 2;
-    if (CodeByte(p + 1, op.sub)) return false;
+    if (CodeByte(p + 1, op.sub)) {
+      if (op.sub == sub_increment) op.kind = op_near_increment;
+      if (op.sub == sub_loop_step) op.kind = op_near_loop_step;
+      return false;
+    }
     op.kind = op_step;
     op.next_pc = p + 1;
     return true;
@@ -359,6 +363,15 @@ namespace {
   return After(d, c, op);
 }
 
+// A near local's modify with the sub-operation kSub, known here.
+template <uint8_t kSub>
+[[gnu::always_inline]] inline Op* NearModifyWith(Decoder& d, Core& c, Op* op) {
+  Begin(c, op->pc);
+  c.pc = op->next_pc;
+  Modify(c, LocalTarget(c, op->small), kSub);
+  return After(d, c, op);
+}
+
 [[gnu::always_inline]] inline Op* NearWrite(Core& c, Op* op) {
   Begin(c, op->pc);
   Target local = LocalTarget(c, op->small);
@@ -383,6 +396,8 @@ namespace {
   X(near_read, (Begin(c, op->pc), Push(c, Read(c, LocalTarget(c, op->small))), op + 1))                            \
   X(near_write, NearWrite(c, op))                                                                                  \
   X(near_modify, (Begin(c, op->pc), LocalAccess(d, c, op, LocalTarget(c, op->small))))                             \
+  X(near_increment, NearModifyWith<sub_increment>(d, c, op))                                                       \
+  X(near_loop_step, NearModifyWith<sub_loop_step>(d, c, op))                                                       \
   X(local_access, LocalAccessOp(d, c, op))                                                                         \
   X(push, (Begin(c, op->pc), Push(c, op->value), op + 1))                                                          \
   X(unary, (Begin(c, op->pc), Unary(c, op->compute), op + 1))                                                      \
@@ -390,11 +405,11 @@ namespace {
   X(operands_binary, (OperandsBinary(c, op), op + 1))                                                              \
   X(operands_branch, OperandsBranch(d, c, op))                                                                     \
   X(jump, (Begin(c, op->pc), GoTo(d, c, op->target_pc)))                                                           \
-  X(jump_if, (Begin(c, op->pc), Branch(d, op, JumpIf(c, op->target_pc, op->flag))))                             \
+  X(jump_if, (Begin(c, op->pc), Branch(d, op, JumpIf(c, op->target_pc, op->flag))))                                \
   X(repeat_count, (Begin(c, op->pc), c.pc = op->next_pc, RepeatCount(c, op->target_pc), After(d, c, op)))          \
   X(repeat_count_next, (Begin(c, op->pc), c.pc = op->next_pc, RepeatCountNext(c, op->target_pc), After(d, c, op))) \
-  X(case_value, (Begin(c, op->pc), Branch(d, op, CaseValue(c, op->target_pc))))                                 \
-  X(case_range, (Begin(c, op->pc), Branch(d, op, CaseRange(c, op->target_pc))))                                 \
+  X(case_value, (Begin(c, op->pc), Branch(d, op, CaseValue(c, op->target_pc))))                                    \
+  X(case_range, (Begin(c, op->pc), Branch(d, op, CaseRange(c, op->target_pc))))                                    \
   X(case_done, (Begin(c, op->pc), CaseDone(c), d.At(c.pc)))                                                        \
   X(frame, (Begin(c, op->pc), OpenFrame(c, op->small), op + 1))                                                    \
   X(call_own, (Begin(c, op->pc), c.pc = op->next_pc, Call(c, c.obj, c.var, op->small), Called(d, c, op)))          \

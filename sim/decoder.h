@@ -22,6 +22,8 @@ enum OpKind : uint8_t {
   op_near_read,
   op_near_write,
   op_near_modify,
+  op_near_increment,  // the common modifies of a near local, each its own op so
+  op_near_loop_step,  // that each branches in its own place
   op_local_access,  // a far or an indexed local
   op_push,
   op_unary,
