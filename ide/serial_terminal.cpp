@@ -83,7 +83,7 @@ bool TSerialTerminalForm::OpenPort() {
     return true;
   }
   lost_ = true;
-  status_ = error + "; waiting for it";
+  status_ = "COM" + std::to_string(port_number_) + ": " + error + "; waiting for it";
   return false;
 }
 

@@ -12,7 +12,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -24,6 +26,7 @@ namespace {
 
 constexpr int kRepaintMs = 50;
 constexpr int kWidth = 640;
+constexpr int kMinimumWidth = 400;
 constexpr int kHeight = 420;
 constexpr size_t kReadChunk = 4096;
 
@@ -143,6 +146,7 @@ void SerialTerminalWindow::Refresh() {
   if (!form_.WaitingForDevice()) reopen_.stop();
   if (form_.Visible() && form_.ShowCount() != shown_count_) {
     shown_count_ = form_.ShowCount();
+    if (shown_count_ == 1) PlaceBesideEditor();
     rate_->setCurrentText(QString::number(form_.Baud()));
     line_end_->setCurrentIndex(line_end_->findData(static_cast<int>(form_.ChosenLineEnd())));
     show();
@@ -152,6 +156,19 @@ void SerialTerminalWindow::Refresh() {
   } else if (!form_.Visible() && isVisible()) {
     hide();
   }
+}
+
+// First to the right of the editor's window, where the screen has room, so that
+// neither hides the other.
+void SerialTerminalWindow::PlaceBesideEditor() {
+  QWidget* editor_window = parentWidget();
+  if (!editor_window || !editor_window->screen()) return;
+  QRect screen = editor_window->screen()->availableGeometry();
+  QPoint place = editor_window->frameGeometry().topRight() + QPoint(1, 0);
+  int room = screen.right() - place.x() - (frameGeometry().width() - width());
+  if (room < kMinimumWidth) return;
+  resize(std::min(width(), room), height());
+  move(place);
 }
 
 void SerialTerminalWindow::Send() {

@@ -52,6 +52,7 @@ class SerialTerminalWindow : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  void PlaceBesideEditor();
   void Send();
   void ChooseRate(const QString& text);
 

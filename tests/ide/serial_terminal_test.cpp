@@ -91,7 +91,7 @@ TEST_F(SerialTerminal, AVanishedDeviceIsWaitedForAndOpenedWhenItReturns) {
   port.absent = true;
   form.Show(1);
   EXPECT_TRUE(form.WaitingForDevice());
-  EXPECT_EQ(form.StatusText(), "/dev/fake: No such file or directory; waiting for it");
+  EXPECT_EQ(form.StatusText(), "COM1: /dev/fake: No such file or directory; waiting for it");
   port.absent = false;
   form.TryReopen();
   EXPECT_FALSE(form.WaitingForDevice());
