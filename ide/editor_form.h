@@ -237,6 +237,7 @@ class TEditorForm : public builder::TextBuffer, public builder::ErrorReporter {
   void RunCompileLoader();
   void RunCompileTwam();
   void RunCompileLumo();
+  void Download(const std::function<void()>& load);
   void RunCompileTop();
   void RunCompileTopRun();
   void RunCompileTopProgram();

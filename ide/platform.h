@@ -2,7 +2,9 @@
 // window's caption and status bar, and the tick counter.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,6 +58,14 @@ struct FileDialogRequest {
   bool file_must_exist = false;
 };
 
+// Work that may take long, such as a simulator run.
+struct LongWork {
+  std::string caption;
+  std::function<void()> work;             // runs off the window's thread; must not throw
+  std::function<std::string()> progress;  // asked now and then, on the window's thread
+  std::atomic<bool>* stop;                // set by Stop or Escape; the work ends itself when it sees it
+};
+
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -101,6 +111,10 @@ class Platform {
   virtual void ShowModal(TComForm&) {}
   virtual void ShowModal(TAboutForm&) {}
   virtual void ShowModal(TSimulationForm&) {}
+  // Runs work off the window's thread, the window live behind a modal window that
+  // shows the caption, the progress and a Stop button; returns when the work has
+  // returned. By default the work runs here.
+  virtual void RunLongWork(const LongWork& work) { work.work(); }
   // The progress window changed; it is repainted at once, as a command runs on.
   virtual void ProgressChanged(const TProgressForm&) {}
   virtual void ShowInformation(const std::string&) {}

@@ -10,6 +10,7 @@ namespace ide {
 namespace {
 
 constexpr char kCompilerCaption[] = "Compiler";
+constexpr char kRunCaption[] = "Running Top in Simulator";
 constexpr char kCompiledFromDisk[] = "Compilation Successful - from the file on disk, without the unsaved changes";
 constexpr char kErrorOnDisk[] = " (in the file on disk, without the unsaved changes)";
 constexpr char kAutoSaveItem[] = "RunAutoSaveItem";
@@ -38,6 +39,19 @@ uint32_t LineOf(const uint8_t* text, uint32_t offset) {
 size_t TextHash(GapBuffer& text) {
   const uint8_t* bytes = text.Contiguous();
   return std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(bytes), text.Length()));
+}
+
+// Off the window's thread, which stays live; Stop ends the run where it stands.
+sim::RunOutcome RunInSimulator(Platform& platform, const CompilerData& data) {
+  std::atomic<bool> stop = false;
+  std::atomic<uint64_t> steps = 0;
+  sim::RunSettings settings;
+  settings.stop = &stop;
+  settings.progress = &steps;
+  sim::RunOutcome outcome;
+  platform.RunLongWork({kRunCaption, [&] { outcome = sim::Run(data, settings); },
+                        [&] { return "Bytecodes: " + std::to_string(steps.load()); }, &stop});
+  return outcome;
 }
 
 }  // namespace
@@ -200,20 +214,30 @@ void TEditorForm::RunCompile() {
   ShowInfo();
 }
 
+// A failed download is said in the status bar, where the compile before it said it succeeded.
+void TEditorForm::Download(const std::function<void()>& load) {
+  try {
+    WithTerminalPortReleased(load);
+  } catch (const builder::CommandAbort&) {
+    ShowStatus("ERROR: " + serial_link.LastError());
+    throw;
+  }
+}
+
 void TEditorForm::RunCompileLoader() {
   CompileLoaderImage();
-  WithTerminalPortReleased([this] { serial_link.LoadLoader(*image); });
+  Download([this] { serial_link.LoadLoader(*image); });
 }
 
 void TEditorForm::RunCompileTwam() {
   Compile(builder::SearchFrom::current, true);
   builder::ComposeRAMRaw(*image, *GetCompilerData());
-  WithTerminalPortReleased([this] { serial_link.LoadRAM(*image); });
+  Download([this] { serial_link.LoadRAM(*image); });
 }
 
 void TEditorForm::RunCompileLumo() {
   CompileLumoImage(builder::SearchFrom::current);
-  WithTerminalPortReleased([this] { serial_link.LoadRAM(*image); });
+  Download([this] { serial_link.LoadRAM(*image); });
 }
 
 void TEditorForm::RunCompileTop() {
@@ -239,13 +263,15 @@ void TEditorForm::RunSimulateTop() {
     throw;
   }
   orchestration.SetCompiledFileSink(nullptr);
-  sim::RunOutcome outcome = sim::Run(data, {});
+  sim::RunOutcome outcome = RunInSimulator(platform, data);
   std::string where;
   std::optional<builder::ErrorReport> report;
   if (outcome.end == sim::RunEnd::failed) report = sim::RunErrorReport(map, data, outcome);
   if (report)
     where = builder::FilePart(report->path) + ":" + std::to_string(LineOf(report->source, report->error_start));
   simulation_form.FormActivate(outcome, orchestration.CompileRootFile(), where);
+  // Not "Compilation Successful" when the run failed.
+  ShowStatus(simulation_form.outcome_label);
   platform.ShowModal(simulation_form);
   if (report) ShowRunError(*report, where + ": " + outcome.message);
 }

@@ -506,7 +506,7 @@ void Step(Core& c, uint8_t op) {
 
 void StepOne(Core& c) {
   c.op_pc = c.pc;
-  if (c.steps == c.limit) Fail(c, "step limit of " + std::to_string(c.limit) + " bytecodes reached");
+  if (c.steps == c.limit) Pause(c);
   ++c.steps;
   Step(c, Fetch(c));
 }

@@ -6,6 +6,21 @@ void Fail(FaultPlace place, std::string message) { throw RunFault{std::move(mess
 void OutsideHub(FaultPlace place, uint64_t address) {
   Fail(place, "address " + Hex(static_cast<uint32_t>(address), 5) + " is outside hub memory");
 }
+
+uint64_t SliceEnd(const RunSettings& settings, uint64_t steps) {
+  const uint64_t end = settings.step_limit;
+  if (!settings.stop && !settings.progress) return end;
+  return end - steps > kWatchedSlice ? steps + kWatchedSlice : end;
+}
+
+void Pause(Core& c) {
+  const RunSettings& settings = c.store->settings;
+  if (c.steps == settings.step_limit)
+    Fail(PlaceOf(c), "step limit of " + std::to_string(settings.step_limit) + " bytecodes reached");
+  if (settings.progress) settings.progress->store(c.steps, std::memory_order_relaxed);
+  if (settings.stop && settings.stop->load(std::memory_order_relaxed)) Fail(PlaceOf(c), kStoppedMessage);
+  c.limit = SliceEnd(settings, c.steps);
+}
 void StackOverrun(FaultPlace place) { Fail(place, "the stack has run past the end of hub memory"); }
 void StackEmpty(FaultPlace place) { Fail(place, "the stack has no value to take"); }
 

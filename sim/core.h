@@ -53,7 +53,7 @@ struct Core {
   uint32_t floor;                // the stack's floor; code lies below it
   uint32_t pc, op_pc, sp, fp, obj, var;
   size_t depth;  // frames open
-  uint64_t steps, limit;
+  uint64_t steps, limit;  // limit: where the run next pauses (SliceEnd)
   bool running;
   bool code_written;  // decoded code was written over: decode it again
 };
@@ -91,6 +91,12 @@ struct RunFault {
 [[noreturn, gnu::always_inline]] inline void StackEmpty(const Core& c) { StackEmpty(PlaceOf(c)); }
 
 std::string Hex(uint32_t value, int digits);
+
+// Where a run that has made steps bytecodes pauses next: at the step limit, or
+// sooner when it is watched (a stop, a progress to report).
+uint64_t SliceEnd(const RunSettings& settings, uint64_t steps);
+// At c.limit: the step limit's run error, the user's stop, or the next slice.
+void Pause(Core& c);
 
 // Runs out-of-line work on a copy of the core and takes the copy back, so that
 // the loop's own core never has its address taken.

@@ -70,7 +70,7 @@ RunOutcome Run(const CompilerData& data, const RunSettings& settings) {
   c.hub = store.hub->data();
   c.frames = store.frames.get();
   c.store = &store;
-  c.limit = settings.step_limit;
+  c.limit = SliceEnd(settings, 0);
   c.running = true;
   try {
     Start(c, 16 * (data.Obj[0] | data.Obj[1] << 8));

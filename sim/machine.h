@@ -2,6 +2,7 @@
 // hub memory and registers, counting time in bytecodes.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,9 +27,16 @@ struct BytecodeCounts {
   uint64_t pairs[256][256] = {};
 };
 
+// A watched run looks at its stop and reports its progress every this many bytecodes.
+inline constexpr uint64_t kWatchedSlice = 1'000'000;
+inline constexpr char kStoppedMessage[] = "run stopped by the user";
+
 struct RunSettings {
   uint64_t step_limit = kDefaultStepLimit;
   uint64_t pins_in = 0;  // what INA (low half) and INB (high half) read
+  // Set from another thread, it ends the run as a run error, kStoppedMessage, where it stands.
+  const std::atomic<bool>* stop = nullptr;
+  std::atomic<uint64_t>* progress = nullptr;  // bytecodes executed so far
   // Off, every bytecode runs from its bytes through the same rules, without the
   // decoder: the reference that the decoded run is compared with.
   bool decode = true;

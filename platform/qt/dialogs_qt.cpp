@@ -9,13 +9,19 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <chrono>
+#include <exception>
+#include <future>
+#include <thread>
 
 #include "platform/posix/ports.h"
 #include "platform/qt/main_window.h"
@@ -33,6 +39,9 @@ constexpr int kCaptionButtonsWidth = 100;
 constexpr int kDeviceNameColumns = 48;
 // How long the progress window waits for the window manager to map it.
 constexpr int kMappingWaitMs = 1000;
+// How often the window of long work shows its progress.
+constexpr int kWorkProgressMs = 100;
+constexpr int kWorkShownAfterMs = 300;
 // The waveform picture: a name column, then the run's steps across.
 constexpr int kWaveNameWidth = 44;
 constexpr int kWavePlotWidth = 560;
@@ -282,6 +291,49 @@ ProgressWindow::ProgressWindow(QWidget* parent)
   status_label_->setGeometry(rect());
 }
 
+WorkWindow::WorkWindow(const ide::LongWork& work, QWidget* parent)
+    : QDialog(parent), work_(work), progress_label_(new QLabel(this)) {
+  setWindowTitle(Text(work.caption));
+  auto* layout = new QGridLayout(this);
+  auto* busy = new QProgressBar(this);
+  busy->setRange(0, 0);
+  auto* stop = new QPushButton("&Stop", this);
+  stop->setDefault(true);
+  layout->addWidget(progress_label_, 0, 0);
+  layout->addWidget(busy, 1, 0);
+  layout->addWidget(stop, 1, 1);
+  connect(stop, &QPushButton::clicked, this, &WorkWindow::reject);
+  auto* timer = new QTimer(this);
+  connect(timer, &QTimer::timeout, this, [this] { progress_label_->setText(Text(work_.progress())); });
+  timer->start(kWorkProgressMs);
+  progress_label_->setText(Text(work_.progress()));
+}
+
+// The window's own event loop keeps the main window painted while the work runs.
+// Work that ends within a moment shows no window.
+void WorkWindow::Run() {
+  std::exception_ptr failure;
+  std::promise<void> ended;
+  std::future<void> end = ended.get_future();
+  std::thread worker([this, &failure, &ended] {
+    try {
+      work_.work();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    ended.set_value();
+    QMetaObject::invokeMethod(this, [this] { done(QDialog::Accepted); }, Qt::QueuedConnection);
+  });
+  if (end.wait_for(std::chrono::milliseconds(kWorkShownAfterMs)) != std::future_status::ready) exec();
+  worker.join();
+  if (failure) std::rethrow_exception(failure);
+}
+
+void WorkWindow::reject() {
+  *work_.stop = true;
+  progress_label_->setText("Stopping...");
+}
+
 // Only the command that showed it takes it away, whatever close box the window
 // manager draws.
 void ProgressWindow::closeEvent(QCloseEvent* event) { event->ignore(); }
@@ -433,6 +485,11 @@ void MainWindow::CreateDialogs() {
   com_dialog_ = new ComDialog(form_->com_form, this);
   info_dialog_ = new InfoDialog(form_->info_form, this);
   simulation_dialog_ = new SimulationDialog(form_->simulation_form, this);
+}
+
+void MainWindow::RunLongWork(const ide::LongWork& work) {
+  WorkWindow window(work, this);
+  window.Run();
 }
 
 void MainWindow::ShowModal(ide::TSimulationForm&) {

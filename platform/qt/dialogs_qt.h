@@ -5,6 +5,7 @@
 #include <QDialog>
 
 #include "ide/dialogs.h"
+#include "ide/platform.h"
 #include "ide/simulation_form.h"
 
 class QLabel;
@@ -86,6 +87,20 @@ class SimulationDialog : public QDialog {
   double zoom_ = 1;  // the waves' width, in times the dialog's own
   void Zoom(double factor);
   void ShowWaves();
+};
+
+// The window of long work: its progress, a busy bar and Stop. Stop, Escape and the
+// close box ask the work to stop; the window closes when the work has ended.
+class WorkWindow : public QDialog {
+ public:
+  WorkWindow(const ide::LongWork& work, QWidget* parent);
+  // Runs the work on a thread of its own while the window is shown.
+  void Run();
+  void reject() override;
+
+ private:
+  const ide::LongWork& work_;
+  QLabel* progress_label_;
 };
 
 // Modeless; repainted at once whenever its form changes, as the command runs on.

@@ -96,6 +96,7 @@ class MainWindow : public QMainWindow, public ide::Platform {
   void ShowModal(ide::TComForm& form) override;
   void ShowModal(ide::TAboutForm& form) override;
   void ShowModal(ide::TSimulationForm& form) override;
+  void RunLongWork(const ide::LongWork& work) override;
   void ProgressChanged(const ide::TProgressForm& form) override;
   void ShowInformation(const std::string& text) override;
   serial::SerialDevice& SerialPort() override;

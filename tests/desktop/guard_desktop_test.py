@@ -7,6 +7,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from desktop import wait_for  # noqa: E402
 from vorn_desktop_test import DesktopTest, has_text, on_disk  # noqa: E402
 
 TYPED = "PUB main\n  RESULT := 7\n"
@@ -33,6 +34,36 @@ class SharedMemory(Surface, DesktopTest):
 
 class NoSharedMemory(Surface, DesktopTest):
     SERVER_ARGS = ("-extension", "MIT-SHM")
+
+
+class SimulatorStop(DesktopTest):
+    def test_an_endless_run_leaves_the_window_live_and_stops_on_escape(self):
+        # Each turn fills 4 KB: the run would take about a minute to reach its step limit.
+        endless = "PUB main\n  REPEAT\n    BYTEFILL($40000, 0, $1000)\n"
+        path = self.source("Endless.lumo", endless)
+        vorn = self.start(path)
+        vorn.wait_title("Vorn - <Endless.lumo> Endless.lumo")
+        self.desktop.key("shift+F10")
+        running = self.desktop.wait_window("^Running Top in Simulator$", vorn.process.pid)
+        box = self.desktop.geometry(running)
+        first = self.desktop.wait_screen(box, has_text, "the progress")
+        # The count goes on: the window's thread is free while the run is not.
+        self.desktop.wait_screen(box, lambda image: image != first, "the progress to move on")
+        self.desktop.save_screenshot("running", box)
+        self.desktop.activate(running)
+        self.desktop.key("Escape")
+        vorn.wait_closed(running)
+        result = self.desktop.wait_window("^Simulator$", vorn.process.pid)
+        self.desktop.activate(result)
+        self.desktop.settled(self.desktop.geometry(result))
+        self.desktop.save_screenshot("stopped", self.desktop.geometry(result))
+        self.desktop.key("Return")
+        vorn.wait_closed(result)
+        # The text is as it was, and the window takes keys again.
+        self.desktop.key("ctrl+End")
+        self.desktop.type("'")
+        self.desktop.key("ctrl+s")
+        wait_for(lambda: self.read("Endless.lumo") == on_disk(endless + "'"), "the save")
 
 
 if __name__ == "__main__":

@@ -29,7 +29,14 @@ class RunPlatform : public ScriptedPlatform {
     progress.push_back(form.visible ? form.caption + ": " + form.status_label : "hidden");
   }
   void ShowInformation(const std::string& text) override { information.push_back(text); }
+  void RunLongWork(const ide::LongWork& work) override {
+    long_work.push_back(work.caption);
+    if (stop_long_work) *work.stop = true;
+    work.work();
+  }
 
+  bool stop_long_work = false;
+  std::vector<std::string> long_work;
   std::vector<std::string> info_captions;
   std::vector<std::string> info_files;
   int com_dialogs = 0;
@@ -155,12 +162,23 @@ TEST_F(RunMenu, SimulatorNamesWhereARunStopped) {
   form.RunSimulateTop();
   ASSERT_EQ(platform.simulations.size(), 1u);
   EXPECT_EQ(platform.simulations[0].outcome_label, "Stopped: Main.lumo:2: Divide by zero");
+  EXPECT_EQ(platform.status, "Stopped: Main.lumo:2: Divide by zero");
   EXPECT_TRUE(platform.simulations[0].pins.empty());
   // The editor then shows the statement that stopped, selected, as a compile error.
   uint32_t start = 0, end = 0;
   ASSERT_TRUE(form.GetSelection(start, end));
   EXPECT_EQ(EditorText().substr(start, end - start).substr(0, 6), "RESULT");
   EXPECT_EQ(platform.status, "Stopped: Main.lumo:2: Divide by zero");
+}
+
+// The run is long work: Stop, pressed while it runs, ends it where it stands.
+TEST_F(RunMenu, StopEndsTheSimulatorRunAsARunError) {
+  form.FormShow({Source("Main.lumo", "PUB main\n  REPEAT\n    RESULT++\n")});
+  platform.stop_long_work = true;
+  form.RunSimulateTop();
+  ASSERT_EQ(platform.long_work, std::vector<std::string>{"Running Top in Simulator"});
+  ASSERT_EQ(platform.simulations.size(), 1u);
+  EXPECT_EQ(platform.simulations[0].outcome_label, "Stopped: Main.lumo:3: run stopped by the user");
 }
 
 // The menu's own click names the port before any of its shortcuts acts.
@@ -262,7 +280,7 @@ TEST_F(RunMenu, F11WithoutHardwareCompilesThenReportsTheSearch) {
   EXPECT_FALSE(Exists(dir / "Blink.BIN"));
   EXPECT_EQ(platform.errors, std::vector<std::string>{kNoHardware});
   EXPECT_EQ(form.serial_link.SelectedPort(), 9);
-  EXPECT_EQ(platform.status, "Compilation Successful");
+  EXPECT_EQ(platform.status, std::string("ERROR: ") + kNoHardware);
   ASSERT_GE(platform.progress.size(), 5u);
   EXPECT_EQ(platform.progress[3], "Hardware: ");
   EXPECT_EQ(platform.progress[4], "Hardware: Checking COM1");

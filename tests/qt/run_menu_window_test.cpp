@@ -101,7 +101,7 @@ TEST_F(RunMenuWindow, F11WithoutHardwareShowsOnlyTheSearchError) {
   Open(window, {source});
   Press(window, Qt::Key_F11);
   EXPECT_EQ(modals.seen, std::vector<std::string>{"No hardware found on COM1 through COM9."});
-  EXPECT_EQ(Status(window), "Compilation Successful");
+  EXPECT_EQ(Status(window), "ERROR: No hardware found on COM1 through COM9.");
   EXPECT_TRUE(Exists(dir / "Blink.obj"));
 }
 
