@@ -23,6 +23,7 @@
 #include "ide/menu.h"
 #include "ide/platform.h"
 #include "ide/printing.h"
+#include "ide/recovery.h"
 #include "ide/run_commands.h"
 #include "ide/serial_terminal.h"
 #include "ide/simulation_form.h"
@@ -187,6 +188,13 @@ class TEditorForm : public builder::TextBuffer, public builder::ErrorReporter {
   void SelectTimerTick();
   // The number (from 1) of the line that starts at line_start.
   uint32_t LineNumberOf(uint32_t line_start);
+  // Recovery of unsaved text: every kRecoveryInterval, at an exit that is not the
+  // user's (a signal, the display gone), and offered at the start.
+  void RecoveryTimerTick();
+  void WriteRecovery();
+  void OfferRecovery();
+  // The user closed the window with the text saved or given up.
+  void EndRecovery() { recovery.Drop(); }
   void ShowHint(const std::string& hint);
   void ShowStatus(const std::string& message);
 
@@ -313,6 +321,7 @@ class TEditorForm : public builder::TextBuffer, public builder::ErrorReporter {
   TFindReplaceForm find_replace_form;
   TAboutForm about_form;
   TSimulationForm simulation_form;
+  Recovery recovery;
   TProgressForm progress_form{platform};
   TComForm com_form{serial_link};
   TInfoForm info_form{orchestration};

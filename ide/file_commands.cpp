@@ -49,9 +49,11 @@ void TEditorForm::FormShow(const std::vector<std::string>& arguments) {
   if (one_argument && arguments[0] == kRomArgument)
     for (const char* name : kRomItems)
       if (MenuItem* item = main_menu.FindItem(name)) item->visible = true;
-  if (one_argument && builder::IsFile(arguments[0]) && StartWithTopFile(FullPath(arguments[0]))) return;
-  document.top_file_name.clear();
-  RunCommand([this] { FileNew(); });
+  if (!one_argument || !builder::IsFile(arguments[0]) || !StartWithTopFile(FullPath(arguments[0]))) {
+    document.top_file_name.clear();
+    RunCommand([this] { FileNew(); });
+  }
+  OfferRecovery();
 }
 
 bool TEditorForm::StartWithTopFile(const std::string& name) {
@@ -103,6 +105,7 @@ std::vector<uint8_t> TEditorForm::InsertLineFeeds() {
 void TEditorForm::SaveEditorFile(const std::string& name) {
   std::vector<uint8_t> disk = InsertLineFeeds();
   builder::SaveFile(name, disk.data(), disk.size(), builder::OtherNodes::refuse);
+  recovery.Drop();
   document.modified = false;
   document.history.MarkSaved(CaretState());
 }

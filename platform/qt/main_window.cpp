@@ -194,6 +194,9 @@ MainWindow::MainWindow(std::optional<std::string> settings_path)
   select_timer_.setInterval(static_cast<int>(ide::kSelectTimerInterval));
   connect(&cursor_timer_, &QTimer::timeout, this, [this] { form_->CursorTimerTick(); });
   connect(&select_timer_, &QTimer::timeout, this, [this] { form_->SelectTimerTick(); });
+  recovery_timer_.setInterval(static_cast<int>(ide::kRecoveryInterval));
+  connect(&recovery_timer_, &QTimer::timeout, this, [this] { form_->RecoveryTimerTick(); });
+  recovery_timer_.start();
   ticks_.start();
   form_ = std::make_unique<ide::TEditorForm>(editor_->Canvas(), *this);
   BuildMenuBar();
@@ -204,6 +207,7 @@ MainWindow::MainWindow(std::optional<std::string> settings_path)
 MainWindow::~MainWindow() {
   cursor_timer_.stop();
   select_timer_.stop();
+  recovery_timer_.stop();
 }
 
 void MainWindow::Start(const std::vector<std::string>& arguments) { form_->FormShow(arguments); }

@@ -127,6 +127,7 @@ class MainWindow : public QMainWindow, public ide::Platform {
   QLabel* caret_position_;
   QTimer cursor_timer_;
   QTimer select_timer_;
+  QTimer recovery_timer_;
   QElapsedTimer ticks_;
   // The form's serial link holds on to the port.
   posix::PosixSerialDevice serial_port_;

@@ -142,6 +142,8 @@ class Desktop:
         self.env["QT_QPA_PLATFORM"] = "xcb"
         # The editor's options of a session of its own, all off unless a test turns them on.
         self.env["XDG_CONFIG_HOME"] = os.path.join(self.directory, "config")
+        # Recovery files of the session's programs stay in its folder.
+        self.env["XDG_STATE_HOME"] = os.path.join(self.directory, "state")
         self.set_options()
 
     def set_options(self, **options):
@@ -324,15 +326,17 @@ class Vorn:
     MAIN_TITLE = "^Vorn - "
     DIALOG_TITLE = "^Vorn$"  # message boxes carry the application's title alone
 
-    def __init__(self, desktop, args=(), cwd=None, env=None, user=None):
-        """user: (uid, gid) to run as, for what only an ordinary user's rights show."""
+    def __init__(self, desktop, args=(), cwd=None, env=None, user=None, activate=True):
+        """user: (uid, gid) to run as, for what only an ordinary user's rights show; activate:
+        False when vorn starts with a question, which holds the main window until it is answered."""
         self.desktop = desktop
         program = [os.path.join(os.environ["VORN_BIN_DIR"], "vorn")]
         if user and user != (os.geteuid(), os.getegid()):
             program[:0] = ["setpriv", f"--reuid={user[0]}", f"--regid={user[1]}", "--clear-groups"]
         self.process = desktop.spawn([*program, *args], "vorn", cwd=cwd, env=env)
         self.window = desktop.wait_window(self.MAIN_TITLE, self.process.pid)
-        desktop.activate(self.window)
+        if activate:
+            desktop.activate(self.window)
 
     def title(self):
         return self.desktop.title(self.window)

@@ -2,12 +2,14 @@
 an X server without shared memory, a run that never ends, an X server that goes
 away under unsaved text."""
 
+import glob
 import os
+import signal
 import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop import wait_for  # noqa: E402
+from desktop import Desktop, Vorn, wait_for  # noqa: E402
 from vorn_desktop_test import DesktopTest, has_text, on_disk  # noqa: E402
 
 TYPED = "PUB main\n  RESULT := 7\n"
@@ -64,6 +66,69 @@ class SimulatorStop(DesktopTest):
         self.desktop.type("'")
         self.desktop.key("ctrl+s")
         wait_for(lambda: self.read("Endless.lumo") == on_disk(endless + "'"), "the save")
+
+
+class Recovery(DesktopTest):
+    OLD = "PUB main\n"
+
+    def recovery_files(self):
+        return glob.glob(os.path.join(self.directory, "state", "vorn", "Doc.lumo.*.recovery"))
+
+    def recovered(self):
+        files = self.recovery_files()
+        return open(files[0], "rb").read() if len(files) == 1 else None
+
+    def type_unsaved(self):
+        """Vorn on Doc.lumo with text typed at its start, not saved."""
+        vorn = self.start(self.source("Doc.lumo", self.OLD))
+        vorn.wait_title("Vorn - <Doc.lumo> Doc.lumo")
+        self.desktop.type("CON x = 1")
+        self.desktop.key("Return")
+        self.desktop.wait_screen(vorn.text_area(), has_text, "the typed text")
+        return vorn
+
+    def restart(self, answer):
+        """Vorn started again on Doc.lumo, on a fresh display, answering its question about the recovery."""
+        self.desktop.stop()
+        self.desktop = Desktop(self.directory)
+        self.desktop.__enter__()
+        vorn = Vorn(self.desktop, [os.path.join(self.directory, "Doc.lumo")], cwd=self.directory, activate=False)
+        vorn.dialog()
+        self.desktop.save_screenshot("offered")
+        vorn.close_dialog(answer)
+        self.desktop.activate(vorn.window)
+        return vorn
+
+    def test_the_display_going_away_keeps_the_typed_text(self):
+        vorn = self.type_unsaved()
+        self.desktop.kill_server()
+        vorn.process.wait(timeout=10)
+        self.assertEqual(self.recovered(), on_disk("CON x = 1\n" + self.OLD))
+        self.assertEqual(self.read("Doc.lumo"), on_disk(self.OLD))
+        vorn = self.restart("Return")  # Yes: open it
+        self.desktop.key("ctrl+s")
+        wait_for(lambda: self.read("Doc.lumo") == on_disk("CON x = 1\n" + self.OLD), "the recovered text saved")
+        wait_for(lambda: not self.recovery_files(), "the recovery removed by the save")
+
+    def test_a_signal_keeps_the_typed_text_and_no_gives_it_up(self):
+        for number in (signal.SIGTERM, signal.SIGHUP):
+            vorn = self.type_unsaved()
+            vorn.process.send_signal(number)
+            self.assertEqual(vorn.process.wait(timeout=10), -number)
+            self.assertEqual(self.recovered(), on_disk("CON x = 1\n" + self.OLD), number)
+            self.restart("alt+n")  # No: discard it
+            self.assertEqual(self.recovery_files(), [])
+            self.assertEqual(self.read("Doc.lumo"), on_disk(self.OLD))
+
+    def test_text_left_unsaved_is_kept_until_a_clean_exit(self):
+        vorn = self.type_unsaved()
+        wait_for(lambda: self.recovered() == on_disk("CON x = 1\n" + self.OLD), "the recovery of the unsaved text",
+                 timeout=10)
+        self.desktop.key("alt+F4")
+        vorn.close_dialog("alt+n")  # "Save changes?" No
+        vorn.process.wait(timeout=10)
+        self.assertEqual(self.recovery_files(), [])
+        self.assertEqual(self.read("Doc.lumo"), on_disk(self.OLD))
 
 
 if __name__ == "__main__":
