@@ -111,8 +111,9 @@ template <class Work>
 // ---- hub memory
 
 [[gnu::always_inline]] inline void CheckRange(const Core& c, uint64_t address, uint64_t bytes) {
+  // The error names the first address outside, not the start of the range.
   if (address + bytes > kHubSize) [[unlikely]]
-    OutsideHub(c, address);
+    OutsideHub(c, std::max<uint64_t>(address, kHubSize));
 }
 
 [[gnu::always_inline]] inline uint32_t LoadLong(const Core& c, uint64_t address) {

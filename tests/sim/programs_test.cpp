@@ -70,7 +70,7 @@ TEST(Programs, RunErrorsNameTheSourceLineOfTheBytecode) {
   const RunError errors[] = {
       {"division by zero", "PUB main | x\n  x := 1\n  RESULT := 5 / (x - 1)\n", "Divide by zero", 3},
       {"an address outside hub memory", "PUB main\n  RESULT := 1\n  RESULT := LONG[$7FFFE]\n",
-       "address $7FFFE is outside hub memory", 3},
+       "address $80000 is outside hub memory", 3},
       // The bytecode that would have been the 1001st is the loop body's.
       {"the step limit", "PUB main\n  RESULT := 1\n  REPEAT\n    RESULT++\n", "step limit of 1000 bytecodes reached",
        4},
