@@ -358,8 +358,13 @@ void MakeDirectories(const std::string& folder, unsigned mode) {
   }
 }
 
+// A symbolic link that leads nowhere, or round in a loop, is found under its own
+// name: its reading then says what is wrong with it, instead of a search going on
+// to another directory's file.
 std::optional<std::string> FindFile(const std::string& path) {
   if (IsFile(path)) return path;
+  struct stat info;
+  if (lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode) && stat(path.c_str(), &info) != 0) return path;
   return FindCaseInsensitive(DirectoryOf(path), FilePart(path));
 }
 

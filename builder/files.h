@@ -35,8 +35,9 @@ void MakeDirectories(const std::string& folder, unsigned mode);
 // True when path names an existing file that is not a directory.
 bool IsFile(const std::string& path);
 
-// The existing file that path names: the exact name first, else a case-insensitive
-// match in the same directory. Directories do not count as files.
+// The existing file that path names: the exact name first (also a symbolic link
+// that leads nowhere, whose reading then fails), else a case-insensitive match in
+// the same directory. Directories do not count as files.
 std::optional<std::string> FindFile(const std::string& path);
 
 // An open regular file for reading; anything else (a FIFO, a device, a directory)

@@ -347,6 +347,42 @@ TEST(Vornc, FileSituations) {
   }
 }
 
+// A link that leads nowhere is reported under its own name, and the search does
+// not go on past it to another directory's file.
+TEST(Vornc, ABrokenLinkIsReportedUnderItsOwnName) {
+  struct Case {
+    const char* situation;
+    const char* top;
+    const char* link;
+    const char* target;
+    std::vector<std::string> options;
+    std::string message;  // after the directory
+  };
+  const std::string parent = "OBJ\n  k : \"kid\"\nPUB main\n";
+  const Case cases[] = {
+      {"dangling source of a sub-object", parent.c_str(), "kid.lumo", "nowhere.lumo", {},
+       "kid.lumo: " + std::string(std::strerror(ENOENT))},
+      {"looping source of a sub-object", parent.c_str(), "kid.lumo", "kid.lumo", {},
+       "kid.lumo: " + std::string(std::strerror(ELOOP))},
+      {"dangling data file", "DAT\n  FILE \"d.bin\"\n", "d.bin", "nowhere.bin", {"--dat-only"}, "d.bin"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.situation);
+    TempDir dir;
+    WriteSource(dir / "Top.lumo", c.top);
+    WriteSource(dir / "lib/kid.lumo", kProgram);  // what a search past the link would find
+    WriteBytes(dir / "lib/d.bin", "lib");
+    fs::create_symlink(c.target, dir / c.link);
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"-L", dir / "lib", dir / "Top.lumo"});
+    RunResult run = RunVornc(args);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_NE(FirstLine(run.err).find(dir.Dir() + c.message), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("lib/"), std::string::npos) << run.err;
+    EXPECT_FALSE(Exists(dir / "lib/kid.obj"));
+  }
+}
+
 TEST(Vornc, AnOrdinaryUserMayNotReplaceAReadOnlyObjectFile) {
   std::optional<OrdinaryUser> user = FindOrdinaryUser();
   if (!user) GTEST_SKIP() << "no ordinary user to run as";
