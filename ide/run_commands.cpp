@@ -163,6 +163,7 @@ void TEditorForm::RestoreView() {
 // selected. A failed file operation has no extent; the editor keeps what it had.
 void TEditorForm::ReportError(const builder::ErrorReport& report) {
   if (report.platform_error) {
+    progress_form.HideProgress();
     KeepHistoryOfUnchangedText();
     EnableDisplay();
     platform.ShowError(report.message);

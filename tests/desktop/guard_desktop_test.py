@@ -68,6 +68,19 @@ class SimulatorStop(DesktopTest):
         wait_for(lambda: self.read("Endless.lumo") == on_disk(endless + "'"), "the save")
 
 
+class VanishedFile(DesktopTest):
+    def test_a_compile_whose_file_vanished_leaves_no_progress_window(self):
+        path = self.source("Gone.lumo", "DAT\n        long 1\n")
+        vorn = self.start(path)
+        vorn.wait_title("Vorn - <Gone.lumo> Gone.lumo")
+        os.remove(path)
+        self.desktop.key("F11")
+        vorn.close_dialog()  # "... No such file or directory"
+        self.desktop.settled(vorn.client())
+        self.desktop.save_screenshot("after_the_error")
+        self.assertEqual(self.desktop.find_windows("^Compiler$", vorn.process.pid), [])
+
+
 class Recovery(DesktopTest):
     OLD = "PUB main\n"
 

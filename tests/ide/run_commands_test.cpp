@@ -287,6 +287,16 @@ TEST_F(RunMenu, F11WithoutHardwareCompilesThenReportsTheSearch) {
   EXPECT_EQ(platform.progress.back(), "hidden");
 }
 
+TEST_F(RunMenu, ACompileWhoseFileVanishedLeavesNoProgressWindow) {
+  std::string path = Source("Gone.lumo", kProgram);
+  form.LoadEditorFile(path);
+  std::filesystem::remove(path);
+  Key(F(11));
+  EXPECT_EQ(platform.errors, std::vector<std::string>{path + ": " + std::strerror(ENOENT)});
+  ASSERT_FALSE(platform.progress.empty());
+  EXPECT_EQ(platform.progress.back(), "hidden");
+}
+
 TEST_F(RunMenu, ErrorInASubObjectShowsThatFileWithTheExtent) {
   std::string top = Source("Main.lumo", "OBJ\n  s : \"Sub\"\nDAT\n        long 1\n");
   std::string sub = Source("Sub.lumo", "DAT\n        long (\n");
