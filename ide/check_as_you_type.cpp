@@ -70,7 +70,7 @@ void TEditorForm::CheckTimerTick() {
     if (check_error_) ClearCheckError();
     return;
   }
-  if (view_mode || !view.display_enabled || checked_version_ == version) return;
+  if (view_mode || !view.display_enabled || long_work_running_ || checked_version_ == version) return;
   CheckText();
 }
 

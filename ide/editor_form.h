@@ -430,6 +430,8 @@ class TEditorForm : public builder::TextBuffer, public builder::ErrorReporter {
   uint32_t quiet_ticks_ = 0;
   uint64_t checked_version_ = UINT64_MAX;
   std::optional<CheckError> check_error_;
+  // Long work (a simulator run) reads the compiler's data that a check would overwrite.
+  bool long_work_running_ = false;
   std::string check_status_;  // an error outside the file being edited
   std::string shown_check_message_;
 

@@ -264,7 +264,15 @@ void TEditorForm::RunSimulateTop() {
     throw;
   }
   orchestration.SetCompiledFileSink(nullptr);
-  sim::RunOutcome outcome = RunInSimulator(platform, data);
+  long_work_running_ = true;
+  sim::RunOutcome outcome;
+  try {
+    outcome = RunInSimulator(platform, data);
+  } catch (...) {
+    long_work_running_ = false;
+    throw;
+  }
+  long_work_running_ = false;
   std::string where;
   std::optional<builder::ErrorReport> report;
   if (outcome.end == sim::RunEnd::failed) report = sim::RunErrorReport(map, data, outcome);
