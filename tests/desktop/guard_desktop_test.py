@@ -55,7 +55,7 @@ class SimulatorStop(DesktopTest):
         self.desktop.activate(running)
         self.desktop.key("Escape")
         vorn.wait_closed(running)
-        result = self.desktop.wait_window("^Simulator$", vorn.process.pid)
+        result = self.desktop.wait_window("^Simulator( - .*)?$", vorn.process.pid)
         self.desktop.activate(result)
         self.desktop.settled(self.desktop.geometry(result))
         self.desktop.save_screenshot("stopped", self.desktop.geometry(result))
