@@ -23,7 +23,8 @@ constexpr char kUsage[] =
     "  --help    show this text\n"
     "  --version show the version\n"
     "The editor's options and recent files are kept in ~/.config/vorn/vorn.conf\n"
-    "($XDG_CONFIG_HOME/vorn/vorn.conf where that is set).\n";
+    "($XDG_CONFIG_HOME/vorn/vorn.conf where that is set); unsaved text is kept for\n"
+    "recovery in ~/.local/state/vorn/ ($XDG_STATE_HOME/vorn/).\n";
 
 // The window whose unsaved text an exit that is not the user's keeps, while it lives.
 vorn_qt::MainWindow* live_window = nullptr;
