@@ -329,8 +329,8 @@ class Generator {
       case 0:
         return Mark(indent);
       case 1: {
-        std::string text = Line(indent, (Below(4) ? "IF " : "IFNOT ") + Condition()) +
-                           LayoutBody(indent + 1, depth + 1, in_loop);
+        std::string text =
+            Line(indent, (Below(4) ? "IF " : "IFNOT ") + Condition()) + LayoutBody(indent + 1, depth + 1, in_loop);
         for (int n = Below(4); n > 0; --n)
           text += Line(indent, (Below(3) ? "ELSEIF " : "ELSEIFNOT ") + Condition()) +
                   LayoutBody(indent + 1, depth + 1, in_loop);

@@ -62,7 +62,8 @@ TEST(Settling, GeneratedLayoutsComputeWhatTheirEvenlyPaddedCopiesDo) {
   for (uint32_t seed = 0; seed < 8; ++seed)
     for (uint32_t inside = 98; inside < 110; ++inside)
       for (uint32_t after = 0; after < 8; after += 2)
-        ExpectSameResult(Generator(seed).ExitLayout(seed % 3, inside, after), Generator(seed).ExitLayout(135, 135, 135));
+        ExpectSameResult(Generator(seed).ExitLayout(seed % 3, inside, after),
+                         Generator(seed).ExitLayout(135, 135, 135));
   Generator pads(11);
   for (uint32_t seed = 0; seed < 100; ++seed)
     ExpectSameResult(Generator(seed).Layout([&](int indent) { return pads.NearLimitsPad(indent, false); }),
