@@ -89,3 +89,5 @@ void CompilePass2() {
   compiler::RunGuarded(compiler::RunPass2);
   compiler::FinishRecords();
 }
+
+void FinishToolRecords() { compiler::FinishRecords(); }

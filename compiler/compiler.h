@@ -76,6 +76,10 @@ CompilerData* GetCompilerData();
 // and any error are in CompilerData.
 void CompilePass1();
 void CompilePass2();
+// The tool records of a compile that the host stopped between the passes (a
+// sub-object was not found, say): pass 1's records with the tokens and blocks.
+// Does nothing when the records are complete.
+void FinishToolRecords();
 
 // The constant resolver's own integer operator for a bytecode, or null for a
 // byte that names none; a unary one ignores b. Where the resolver refuses (a

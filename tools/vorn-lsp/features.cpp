@@ -616,8 +616,7 @@ std::vector<SemanticToken> SemanticTokens(const FileModel& file, SourceExtent ra
         continue;
       case TokenKind::builtin:
         switch (token.builtin) {
-          case BuiltinKind::punctuation:
-            continue;
+          case BuiltinKind::punctuation:  // the grammar colours ( ) , := as operators too
           case BuiltinKind::operator_symbol:
           case BuiltinKind::operator_word:
             type = SemanticType::operator_;

@@ -117,6 +117,7 @@ class ModelSink : public builder::CompiledFileSink {
     files.insert(Normal(error.path));
     for (const builder::ObjLine& parent : error.parents) files.insert(Normal(parent.path));
     if (!keep_models_) return;
+    FinishToolRecords();
     FileModel& model = models[Normal(error.path)];
     model.path = Normal(error.path);
     auto open = open_.find(model.path);
