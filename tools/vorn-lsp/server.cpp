@@ -21,12 +21,6 @@ constexpr int kCompletionMethod = 2, kCompletionField = 5, kCompletionVariable =
 constexpr int kHighlightText = 1;
 constexpr int kWatchCreate = 1, kWatchChange = 2, kWatchDelete = 4;
 
-constexpr char kNoPubMessage[] = "No PUB routines found";
-
-std::string Normal(const std::string& path) {
-  return path.empty() ? path : std::filesystem::path(path).lexically_normal().string();
-}
-
 json PositionJson(const SourceText& text, uint32_t offset) {
   Position position = text.PositionOf(offset);
   return {{"line", position.line}, {"character", position.character}};
@@ -58,97 +52,6 @@ Position PositionFrom(const json& params) {
 uint32_t OffsetIn(const SourceText& text, const json& position) {
   return text.OffsetOf({Coordinate(position, "line"), Coordinate(position, "character")});
 }
-
-// Serves the open documents' text in place of their files, everything else from disk.
-class DocumentBuffer : public builder::TextBuffer {
- public:
-  explicit DocumentBuffer(const std::map<std::string, const SourceText*>& open) : open_(open) {}
-
-  void LoadEditorFile(const std::string& path) override {
-    auto found = open_.find(Normal(path));
-    if (found != open_.end()) {
-      text_ = found->second->Data();
-    } else {
-      disk_.LoadEditorFile(path);
-      text_ = disk_.CompilerText();
-    }
-    name_ = path;
-  }
-  const uint8_t* CompilerText() override { return text_; }
-  const std::string& CurrentFileName() const override { return name_; }
-
- private:
-  const std::map<std::string, const SourceText*>& open_;
-  builder::PlainTextBuffer disk_;
-  const uint8_t* text_ = disk_.CompilerText();
-  std::string name_;
-};
-
-class KeepReport : public builder::ErrorReporter {
- public:
-  void ReportError(const builder::ErrorReport& report) override {
-    error = report;
-    if (report.source)
-      source.assign(report.source, report.source + std::strlen(reinterpret_cast<const char*>(report.source)));
-  }
-  std::optional<builder::ErrorReport> error;
-  std::vector<uint8_t> source;  // the report's text, which the next compile overwrites
-};
-
-// Keeps what the compiler recorded of each file of a tree as its compile ends.
-class ModelSink : public builder::CompiledFileSink {
- public:
-  ModelSink(const builder::CompileOrchestration& orchestration, const std::map<std::string, const SourceText*>& open,
-            bool keep_models)
-      : orchestration_(orchestration), open_(open), keep_models_(keep_models) {}
-
-  void FileCompiled(const std::string& path, const CompilerData& data) override {
-    files.insert(Normal(path));
-    if (!keep_models_) return;
-    FileModel& model = models[Normal(path)];
-    model.path = Normal(path);
-    model.text = TextOf(model.path, data.Source);
-    model.records = std::move(*data.Records);
-    model.sub_objects = orchestration_.SubObjectFiles();
-    source_of_object[Normal(builder::ChangeExt(path, "obj"))] = model.path;
-  }
-  // The failed file: what the compiler recorded up to the error.
-  void FileFailed(const builder::ErrorReport& error, const CompilerData& data, const std::vector<uint8_t>& source) {
-    files.insert(Normal(error.path));
-    for (const builder::ObjLine& parent : error.parents) files.insert(Normal(parent.path));
-    if (!keep_models_) return;
-    FinishToolRecords();
-    FileModel& model = models[Normal(error.path)];
-    model.path = Normal(error.path);
-    auto open = open_.find(model.path);
-    model.text = open != open_.end() ? *open->second : SourceText::FromBytes(source);
-    model.records = std::move(*data.Records);
-    model.sub_objects = orchestration_.SubObjectFiles();
-  }
-  // Sub-objects compiled from source are known by their source.
-  void Finish() {
-    for (auto& [path, model] : models)
-      for (std::string& file : model.sub_objects) {
-        auto source = source_of_object.find(Normal(file));
-        file = source != source_of_object.end() ? source->second : Normal(file);
-      }
-  }
-
-  std::map<std::string, FileModel> models;
-  std::set<std::string> files;  // every file the compile read, models kept or not
-
- private:
-  SourceText TextOf(const std::string& path, const uint8_t* source) const {
-    auto open = open_.find(path);
-    if (open != open_.end()) return *open->second;
-    return SourceText::FromBytes({source, source + std::strlen(reinterpret_cast<const char*>(source))});
-  }
-
-  const builder::CompileOrchestration& orchestration_;
-  const std::map<std::string, const SourceText*>& open_;
-  const bool keep_models_;
-  std::map<std::string, std::string> source_of_object;
-};
 
 json Diagnostic(const SourceText& text, SourceExtent extent, const std::string& message) {
   return {{"range", RangeJson(text, extent)},
@@ -221,7 +124,7 @@ std::string UriToPath(const std::string& uri) {
     }
   }
   // file://host/path: only the local host's files are ours.
-  return path.empty() || path[0] != '/' ? std::string{} : Normal(path);
+  return path.empty() || path[0] != '/' ? std::string{} : NormalPath(path);
 }
 
 // Every character but letters and digits escaped, so that no URI can reach out
@@ -251,7 +154,7 @@ std::string PathToUri(const std::string& path) {
 }
 
 Server::Server(SendFunction send)
-    : send_(std::move(send)), library_directory_(builder::ExecutableDirectory()), areas_(*GetCompilerData()) {}
+    : send_(std::move(send)), library_directory_(builder::ExecutableDirectory()) {}
 
 void Server::Send(const json& message) { send_(message.dump(-1, ' ', false, json::error_handler_t::replace)); }
 
@@ -406,12 +309,12 @@ Server::Document& Server::DocumentFor(const json& params) {
 
 void Server::MarkChanged(Document& document) {
   document.change = ++change_counter_;
-  MarkDependents(Normal(document.path));
+  MarkDependents(NormalPath(document.path));
 }
 
 void Server::MarkDependents(const std::string& path) {
   for (auto& [uri, other] : documents_)
-    if (Normal(other.path) != path && other.tree.contains(path)) other.change = ++change_counter_;
+    if (NormalPath(other.path) != path && other.tree.contains(path)) other.change = ++change_counter_;
 }
 
 void Server::Open(const json& params) {
@@ -472,7 +375,7 @@ void Server::FilesChanged(const json& params) {
     if (path.empty()) continue;
     MarkDependents(path);
     // An object file stands for its source's compile too.
-    MarkDependents(Normal(builder::ChangeExt(path, "lumo")));
+    MarkDependents(NormalPath(builder::ChangeExt(path, "lumo")));
   }
 }
 
@@ -500,88 +403,31 @@ void Server::Publish(const std::string& uri, const json& diagnostics) {
 
 std::string Server::UriOf(const std::string& path) const {
   for (const auto& [uri, document] : documents_)
-    if (Normal(document.path) == Normal(path)) return uri;
-  return PathToUri(Normal(path));
+    if (NormalPath(document.path) == NormalPath(path)) return uri;
+  return PathToUri(NormalPath(path));
 }
 
 void Server::Compile(Document& document, bool with_models) {
   document.compiled_change = document.change;
-  std::map<std::string, const SourceText*> open;
-  for (const auto& [uri, other] : documents_) open[Normal(other.path)] = &other.text;
-  // Another owner of the compiler may have given it other text areas since.
-  CompilerData& data = *GetCompilerData();
-  areas_.AttachTo(data);
-  ToolRecords records;
-  data.Records = with_models ? &records : nullptr;
-  DocumentBuffer buffer(open);
-  builder::NoProgress progress;
-  KeepReport reporter;
-  builder::CompileOrchestration orchestration(buffer, progress, reporter);
-  ModelSink sink(orchestration, open, with_models);
-  orchestration.SetCompiledFileSink(&sink);
-  orchestration.SetDirectories("", document.path, library_directory_);
-  kept_.Clear();
-  orchestration.KeepOutputsIn(kept_);
+  CompileInput input{document.path, document.unsaved, &document.text, {}, library_directory_, with_models};
+  for (const auto& [uri, other] : documents_) input.open[NormalPath(other.path)] = &other.text;
+  CompileOutcome outcome = compiles_.Compile(input);
 
   std::map<std::string, json> diagnostics;  // by URI
-  if (document.text.Size() > builder::kTextAreaSize) {
-    diagnostics[document.uri].push_back(
-        Diagnostic(document.text, {0, 0}, builder::FileError{document.path, EFBIG}.Message()));
-  } else {
-    auto compile = [&](bool dat_only) {
-      reporter.error.reset();
-      try {
-        orchestration.CompileTree(document.path,
-                                  document.unsaved ? builder::SearchFrom::library : builder::SearchFrom::current,
-                                  dat_only);
-      } catch (const builder::CommandAbort&) {
-      } catch (const builder::FileError& error) {
-        reporter.ReportError({error.Message(), error.path, nullptr, 0, 0, true});
-      }
-    };
-    compile(false);
-    // A source of DAT blocks alone is compiled as assembly.
-    if (reporter.error && reporter.error->message == kNoPubMessage && Normal(reporter.error->path) == Normal(document.path))
-      compile(true);
-    if (reporter.error && !reporter.error->platform_error) {
-      const builder::ErrorReport& error = *reporter.error;
-      sink.FileFailed(error, data, reporter.source);
-      auto open_text = open.find(Normal(error.path));
-      SourceText text = open_text != open.end() ? *open_text->second : SourceText::FromBytes(reporter.source);
-      std::string error_uri = UriOf(error.path);
-      json child_diagnostic = Diagnostic(text, {error.error_start, error.error_finish}, error.message);
-      diagnostics[error_uri].push_back(child_diagnostic);
-      // Each OBJ line on the way says that its sub-object failed, and where.
-      for (const builder::ObjLine& parent : error.parents) {
-        std::string parent_uri = UriOf(parent.path);
-        auto parent_open = open.find(Normal(parent.path));
-        SourceText parent_text;
-        if (parent_open != open.end()) {
-          parent_text = *parent_open->second;
-        } else {
-          try {
-            builder::FileText bytes = builder::ReadEditorText(parent.path, builder::kTextAreaSize).text;
-            parent_text = SourceText::FromBytes({bytes.begin(), bytes.end()});
-          } catch (const builder::FileError&) {
-            continue;
-          }
-        }
-        json diagnostic = Diagnostic(parent_text, {parent.start, parent.finish},
-                                     "Error in " + builder::FilePart(error.path) + ": " + error.message);
-        diagnostic["relatedInformation"] = {{{"location", {{"uri", error_uri}, {"range", child_diagnostic["range"]}}},
-                                              {"message", Latin1ToUtf8(error.message)}}};
-        diagnostics[parent_uri].push_back(diagnostic);
-      }
-    } else if (reporter.error) {
-      // A file that could not be read has no extent: the message stands at the top.
-      diagnostics[document.uri].push_back(Diagnostic(document.text, {0, 0}, reporter.error->message));
+  for (const Problem& problem : outcome.problems) {
+    json diagnostic = Diagnostic(problem.text, problem.extent, problem.message);
+    if (!problem.cause_path.empty()) {
+      // The child's error is the first problem.
+      diagnostic["relatedInformation"] = {
+          {{"location",
+            {{"uri", UriOf(problem.cause_path)}, {"range", RangeJson(outcome.problems.front().text, problem.cause_extent)}}},
+           {"message", Latin1ToUtf8(problem.cause_message)}}};
     }
+    diagnostics[UriOf(problem.path)].push_back(diagnostic);
   }
-  data.Records = nullptr;
-  document.tree = std::move(sink.files);
+  document.tree = std::move(outcome.files);
   if (with_models) {
-    sink.Finish();
-    for (auto& [path, model] : sink.models) {
+    for (auto& [path, model] : outcome.models) {
       model.uri = UriOf(path);
       models_[path] = std::move(model);
     }
@@ -607,7 +453,7 @@ void Server::Compile(Document& document, bool with_models) {
 }
 
 const FileModel* Server::ModelFor(Document& document) {
-  if (document.modelled_change != document.change || !models_.contains(Normal(document.path)))
+  if (document.modelled_change != document.change || !models_.contains(NormalPath(document.path)))
     Compile(document, true);
   return ModelOf(document.path);
 }
@@ -615,15 +461,15 @@ const FileModel* Server::ModelFor(Document& document) {
 // Sources come from the compiles; an object file known without its source is
 // read with the .TXT beside it, once.
 const FileModel* Server::ModelOf(const std::string& path) {
-  auto found = models_.find(Normal(path));
+  auto found = models_.find(NormalPath(path));
   if (found != models_.end()) return &found->second;
   if (builder::UpperCase(builder::FilePart(path)).ends_with(".OBJ")) {
-    FileModel& model = models_[Normal(path)];
-    model.path = Normal(path);
+    FileModel& model = models_[NormalPath(path)];
+    model.path = NormalPath(path);
     model.uri = PathToUri(model.path);
     model.from_object_file = true;
     std::string txt = builder::ChangeExt(path, "TXT");
-    if (const std::vector<uint8_t>* kept = kept_.Find(txt)) {
+    if (const std::vector<uint8_t>* kept = compiles_.Kept().Find(txt)) {
       model.txt = *kept;
     } else if (std::optional<std::string> file = builder::FindFile(txt)) {
       try {

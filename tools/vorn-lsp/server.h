@@ -14,6 +14,7 @@
 #include <string>
 
 #include "builder/compile.h"
+#include "tools/vorn-lsp/compiles.h"
 #include "tools/vorn-lsp/features.h"
 #include "tools/vorn-lsp/protocol.h"
 #include "tools/vorn-lsp/source_text.h"
@@ -111,8 +112,7 @@ class Server {
   std::map<std::string, std::string> diagnostics_owner_;
   std::map<std::string, FileModel> models_;  // by path
 
-  builder::TextAreas areas_;
-  builder::KeptOutputs kept_;
+  TreeCompiler compiles_;
 };
 
 // The name a document that is no file compiles under: one for each URI, in a
