@@ -193,6 +193,15 @@ void QtCanvas::Show() {
   unshown_ = QRegion();
 }
 
+// The device pixels whose centres lie inside the logical rectangle, as the painter
+// fills it: side by side, logical rectangles share no device pixel at any scale.
+QRect QtCanvas::OwnPixels(const QRect& logical) const {
+  const qreal ratio = image_.devicePixelRatio();
+  const int left = qRound(logical.x() * ratio), top = qRound(logical.y() * ratio);
+  return QRect(QPoint(left, top), QPoint(qRound((logical.x() + logical.width()) * ratio) - 1,
+                                         qRound((logical.y() + logical.height()) * ratio) - 1));
+}
+
 QRect QtCanvas::ScreenPixels(const QRect& logical) const {
   const qreal ratio = image_.devicePixelRatio();
   return QRectF(logical.x() * ratio, logical.y() * ratio, logical.width() * ratio, logical.height() * ratio)
@@ -421,7 +430,9 @@ void QtCanvas::InvertLine(int x, int y1, int y2) {
   if (!image_.isDetached()) painter_.reset();
   BeforeDrawing();
   ForEachPiece(rect, [&](const QRect& piece, int shift) {
-    const QRect pixels = ScreenPixels(piece.translated(0, shift)) & image_.rect();
+    // Only the caret's own pixels: one shared with the cell beside it would stay
+    // inverted when that cell is painted over while the caret is shown.
+    const QRect pixels = OwnPixels(piece.translated(0, shift)) & image_.rect();
     for (int line = pixels.top(); line <= pixels.bottom(); ++line) {
       QRgb* pixel = reinterpret_cast<QRgb*>(image_.scanLine(line)) + pixels.left();
       for (int i = 0; i < pixels.width(); ++i) pixel[i] ^= 0x00FFFFFF;
@@ -447,7 +458,7 @@ void QtCanvas::ScrollRect(const ide::Rect& area, int dy) {
   }
   painter_.reset();
   BeforeDrawing();
-  const QRect rect = ScreenPixels(logical);
+  const QRect rect = OwnPixels(logical);
   const int pixels = qRound(dy * ratio);
   if (ratio == std::floor(ratio)) {
     const int height = logical.height();

@@ -62,6 +62,7 @@ class QtCanvas : public ide::Canvas {
   // The rectangle is to be shown anew.
   void Damage(const QRect& rect);
   QRect ScreenPixels(const QRect& logical) const;
+  QRect OwnPixels(const QRect& logical) const;
   // The pieces of a rectangle of the screen (logical pixels) and how far down each
   // lies in the image.
   void ForEachPiece(const QRect& rect, const std::function<void(const QRect&, int)>& piece) const;
