@@ -338,6 +338,7 @@ bool QtCanvas::CopyCells(const QRect& rect, int x, int y, std::string_view text,
   const qsizetype stride = image_.bytesPerLine() / sizeof(QRgb);
   QRgb* pixels = reinterpret_cast<QRgb*>(image_.bits());
   const int w = cell_width_, end = area.right() + 1;
+  const QRgb ground = background.rgb();
   const int cells_shown = static_cast<int>(cell_row_.size());
   // Line by line, each pixel written once: the ground left of the cells, the cells'
   // lines, the ground after them.
@@ -354,13 +355,13 @@ bool QtCanvas::CopyCells(const QRect& rect, int x, int y, std::string_view text,
           if (cell_x >= end) break;
           continue;
         }
-        std::fill(line + done, line + from, background.rgb());
+        std::fill(line + done, line + from, ground);
         std::copy(cell_row_[i] + cell_line * w + (from - cell_x), cell_row_[i] + cell_line * w + (to - cell_x),
                   line + from);
         done = to;
       }
     }
-    std::fill(line + done, line + end, background.rgb());
+    std::fill(line + done, line + end, ground);
   }
   return true;
 }
