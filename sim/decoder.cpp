@@ -295,11 +295,6 @@ namespace {
   Binary(c, op->compute);
 }
 
-[[gnu::always_inline]] inline Op* GoTo(Decoder& d, Core& c, uint32_t pc) {
-  c.pc = pc;
-  return d.At(pc);
-}
-
 // After a bytecode that may have set c.pc (from op->next_pc) or written into decoded code.
 [[gnu::always_inline]] inline Op* After(Decoder& d, Core& c, Op* op) {
   if (c.code_written) [[unlikely]]
@@ -308,13 +303,22 @@ namespace {
   return d.At(c.pc);
 }
 
-[[gnu::always_inline]] inline Op* Branch(Decoder& d, Op* op, bool taken) {
-  return taken ? d.At(op->target_pc) : op + 1;
+// The op at a branch's target, kept in the branch: both go when decoded code is dropped.
+[[gnu::always_inline]] inline Op* TargetOp(Decoder& d, Op* op) {
+  if (!op->target) op->target = d.At(op->target_pc);
+  return op->target;
 }
 
+[[gnu::always_inline]] inline Op* Branch(Decoder& d, Op* op, bool taken) { return taken ? TargetOp(d, op) : op + 1; }
+
+// The op a call goes to, kept with the address it was found at.
 [[gnu::always_inline]] inline Op* Called(Decoder& d, Core& c, Op* op) {
   c.frames[c.depth - 1].resume = op + 1;
-  return d.At(c.pc);
+  if (!op->target || c.pc != op->target_pc) {
+    op->target = d.At(c.pc);
+    op->target_pc = c.pc;
+  }
+  return op->target;
 }
 
 [[gnu::always_inline]] inline Op* CallObjectOp(Decoder& d, Core& c, Op* op) {
@@ -404,7 +408,7 @@ template <uint8_t kSub>
   X(binary, (Begin(c, op->pc), Binary(c, op->compute), op + 1))                                                    \
   X(operands_binary, (OperandsBinary(c, op), op + 1))                                                              \
   X(operands_branch, OperandsBranch(d, c, op))                                                                     \
-  X(jump, (Begin(c, op->pc), GoTo(d, c, op->target_pc)))                                                           \
+  X(jump, (Begin(c, op->pc), c.pc = op->target_pc, TargetOp(d, op)))                                               \
   X(jump_if, (Begin(c, op->pc), Branch(d, op, JumpIf(c, op->target_pc, op->flag))))                                \
   X(repeat_count, (Begin(c, op->pc), c.pc = op->next_pc, RepeatCount(c, op->target_pc), After(d, c, op)))          \
   X(repeat_count_next, (Begin(c, op->pc), c.pc = op->next_pc, RepeatCountNext(c, op->target_pc), After(d, c, op))) \
@@ -422,7 +426,7 @@ template <uint8_t kSub>
   X(address_memory, AddressMemory(d, c, op))                                                                       \
   X(scale_index, (Begin(c, op->pc), ScaleIndex(c, op->small), op + 1))                                             \
   X(drop, (Begin(c, op->pc), Drop(c, op->value), op + 1))                                                          \
-  X(link, GoTo(d, c, op->target_pc))
+  X(link, (c.pc = op->target_pc, TargetOp(d, op)))
 
 }  // namespace
 

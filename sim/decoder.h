@@ -68,7 +68,8 @@ struct Op {
   bool flag;       // a branch taken on zero, a return with a value, an indexed local, a VAR address
   uint32_t pc;     // its first bytecode
   uint32_t next_pc;
-  uint32_t target_pc;  // a branch's
+  uint32_t target_pc;  // a branch's, or where a call went last
+  Op* target;          // the op at target_pc, once looked up
   uint32_t value;      // a constant, an address's offset, a local's number
   uint32_t at[3];      // the fused bytecodes after the first
   Operand operands[2];
