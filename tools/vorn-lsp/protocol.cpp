@@ -1,6 +1,8 @@
 #include "tools/vorn-lsp/protocol.h"
 
 #include <cctype>
+#include <cmath>
+#include <stdexcept>
 #include <cstdint>
 #include <string_view>
 
@@ -54,7 +56,61 @@ std::string ChangedUri(const json& message) {
   return uri.is_string() ? uri.get<std::string>() : std::string{};
 }
 
+constexpr int kSeverityError = 1;
+
+// A line or character: a whole number that fits the protocol's unsigned
+// integers. A float is converted only when it is one, since converting any
+// other is undefined.
+uint32_t Coordinate(const json& position, const char* name) {
+  const json& value = position.at(name);
+  if (value.is_number_unsigned() && value.get<uint64_t>() <= UINT32_MAX) return value.get<uint32_t>();
+  if (value.is_number_float()) {
+    double number = value.get<double>();
+    if (number >= 0 && number <= UINT32_MAX && number == std::floor(number)) return static_cast<uint32_t>(number);
+  }
+  throw std::invalid_argument(std::string("the position's ") + name + " is not a whole number from 0 to 4294967295");
+}
+
 }  // namespace
+
+json PositionJson(const SourceText& text, uint32_t offset) {
+  Position position = text.PositionOf(offset);
+  return {{"line", position.line}, {"character", position.character}};
+}
+
+json RangeJson(const SourceText& text, SourceExtent extent) {
+  return {{"start", PositionJson(text, extent.start)},
+          {"end", PositionJson(text, std::max(extent.start, extent.finish))}};
+}
+
+Position PositionFrom(const json& params) {
+  const json& position = params.at("position");
+  return {Coordinate(position, "line"), Coordinate(position, "character")};
+}
+
+uint32_t OffsetIn(const SourceText& text, const json& position) {
+  return text.OffsetOf({Coordinate(position, "line"), Coordinate(position, "character")});
+}
+
+json Diagnostic(const SourceText& text, SourceExtent extent, const std::string& message) {
+  return {{"range", RangeJson(text, extent)},
+          {"severity", kSeverityError},
+          {"source", "vorn"},
+          {"message", Latin1ToUtf8(message)}};
+}
+
+const json& Member(const json& params, const char* name) {
+  if (!params.is_object() || !params.contains(name) || !params[name].is_object())
+    throw std::invalid_argument(std::string("params.") + name + " is missing or not an object");
+  return params[name];
+}
+
+std::string UriParam(const json& params) {
+  const json& document = Member(params, "textDocument");
+  if (!document.contains("uri") || !document["uri"].is_string())
+    throw std::invalid_argument("params.textDocument.uri is missing or not a string");
+  return document["uri"].get<std::string>();
+}
 
 void ReplaceLoneSurrogates(std::string& body) {
   auto in_range = [](int32_t unit, int32_t low, int32_t high) { return unit >= low && unit <= high; };

@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "compiler/compiler.h"
+#include "tools/vorn-lsp/source_text.h"
 #include "tools/vorn-lsp/transport.h"
 
 namespace lsp {
@@ -40,6 +42,20 @@ Incoming Decode(ReadResult read);
 // and nothing before the last change that replaces the whole text. False when
 // they do not join.
 bool JoinChanges(Incoming& earlier, Incoming& later);
+
+// Positions and ranges of a text, as the protocol counts them.
+json PositionJson(const SourceText& text, uint32_t offset);
+json RangeJson(const SourceText& text, SourceExtent extent);
+// The offset of a request's "position", or of a position object. A line or
+// character that is no whole number from 0 to 2^32 - 1 is refused
+// (std::invalid_argument, answered as invalid params).
+Position PositionFrom(const json& params);
+uint32_t OffsetIn(const SourceText& text, const json& position);
+// params.name, which must be an object; params.textDocument.uri.
+const json& Member(const json& params, const char* name);
+std::string UriParam(const json& params);
+// An error of the compiler as the protocol shows it.
+json Diagnostic(const SourceText& text, SourceExtent extent, const std::string& message);
 
 // A "\uD800" escape without its other half becomes "\uFFFD" (same length).
 void ReplaceLoneSurrogates(std::string& body);

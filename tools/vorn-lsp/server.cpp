@@ -1,7 +1,6 @@
 #include "tools/vorn-lsp/server.h"
 
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -13,52 +12,12 @@ namespace lsp {
 namespace {
 
 // Protocol enumerations.
-constexpr int kSeverityError = 1;
 constexpr int kSyncIncremental = 2;
 constexpr int kSymbolModule = 2, kSymbolField = 8, kSymbolMethod = 6, kSymbolVariable = 13, kSymbolConstant = 14;
 constexpr int kCompletionMethod = 2, kCompletionField = 5, kCompletionVariable = 6, kCompletionModule = 9,
               kCompletionKeyword = 14, kCompletionConstant = 21, kCompletionFunction = 3;
 constexpr int kHighlightText = 1;
 constexpr int kWatchCreate = 1, kWatchChange = 2, kWatchDelete = 4;
-
-json PositionJson(const SourceText& text, uint32_t offset) {
-  Position position = text.PositionOf(offset);
-  return {{"line", position.line}, {"character", position.character}};
-}
-
-json RangeJson(const SourceText& text, SourceExtent extent) {
-  return {{"start", PositionJson(text, extent.start)},
-          {"end", PositionJson(text, std::max(extent.start, extent.finish))}};
-}
-
-// A line or character: a whole number that fits the protocol's unsigned
-// integers. A float is converted only when it is one, since converting any
-// other is undefined.
-uint32_t Coordinate(const json& position, const char* name) {
-  const json& value = position.at(name);
-  if (value.is_number_unsigned() && value.get<uint64_t>() <= UINT32_MAX) return value.get<uint32_t>();
-  if (value.is_number_float()) {
-    double number = value.get<double>();
-    if (number >= 0 && number <= UINT32_MAX && number == std::floor(number)) return static_cast<uint32_t>(number);
-  }
-  throw std::invalid_argument(std::string("the position's ") + name + " is not a whole number from 0 to 4294967295");
-}
-
-Position PositionFrom(const json& params) {
-  const json& position = params.at("position");
-  return {Coordinate(position, "line"), Coordinate(position, "character")};
-}
-
-uint32_t OffsetIn(const SourceText& text, const json& position) {
-  return text.OffsetOf({Coordinate(position, "line"), Coordinate(position, "character")});
-}
-
-json Diagnostic(const SourceText& text, SourceExtent extent, const std::string& message) {
-  return {{"range", RangeJson(text, extent)},
-          {"severity", kSeverityError},
-          {"source", "vorn"},
-          {"message", Latin1ToUtf8(message)}};
-}
 
 int SymbolKindCode(OutlineKind kind) {
   switch (kind) {
@@ -92,20 +51,6 @@ int CompletionKindCode(CompletionKind kind) {
     default:
       return kCompletionKeyword;
   }
-}
-
-// The whole text of a params member that must be an object.
-const json& Member(const json& params, const char* name) {
-  if (!params.is_object() || !params.contains(name) || !params[name].is_object())
-    throw std::invalid_argument(std::string("params.") + name + " is missing or not an object");
-  return params[name];
-}
-
-std::string UriParam(const json& params) {
-  const json& document = Member(params, "textDocument");
-  if (!document.contains("uri") || !document["uri"].is_string())
-    throw std::invalid_argument("params.textDocument.uri is missing or not a string");
-  return document["uri"].get<std::string>();
 }
 
 }  // namespace
