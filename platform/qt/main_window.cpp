@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -15,6 +16,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QTreeView>
 #include <QWindow>
 #include <array>
 
@@ -51,6 +53,7 @@ constexpr uint8_t kControlLetterMask = 0x1F;
 // How long start-up waits for the window manager to frame the window.
 constexpr int kFramingWaitMs = 2000;
 constexpr int kFileDialogWidth = 960;
+constexpr int kCaretPositionDelayMs = 60;
 constexpr int kFileDialogHeight = 600;
 
 }  // namespace
@@ -190,6 +193,9 @@ MainWindow::MainWindow(std::optional<std::string> settings_path)
   statusBar()->setFixedHeight(ide::kStatusBarHeight);
   statusBar()->setSizeGripEnabled(false);
   statusBar()->addPermanentWidget(caret_position_);
+  caret_position_timer_.setSingleShot(true);
+  caret_position_timer_.setInterval(kCaretPositionDelayMs);
+  connect(&caret_position_timer_, &QTimer::timeout, this, [this] { caret_position_->setText(shown_caret_position_); });
   cursor_timer_.setInterval(static_cast<int>(ide::kCursorTimerInterval));
   select_timer_.setInterval(static_cast<int>(ide::kSelectTimerInterval));
   connect(&cursor_timer_, &QTimer::timeout, this, [this] { form_->CursorTimerTick(); });
@@ -278,6 +284,13 @@ std::optional<std::string> MainWindow::RunFileDialog(const ide::FileDialogReques
   const QRect available = screen()->availableGeometry();
   dialog.resize(std::min(kFileDialogWidth, available.width() * 9 / 10),
                 std::min(kFileDialogHeight, available.height() * 9 / 10));
+  // The size, kind and date as wide as what they show; the name takes the rest.
+  if (QTreeView* details = dialog.findChild<QTreeView*>()) {
+    QHeaderView* header = details->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+  }
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return QFile::encodeName(dialog.selectedFiles().first()).toStdString();
 }
@@ -337,7 +350,12 @@ void MainWindow::SetStatusText(const std::string& text) {
   else statusBar()->showMessage(QString::fromLocal8Bit(text.c_str()));
 }
 
-void MainWindow::SetCaretPosition(const std::string& text) { caret_position_->setText(Ui(text)); }
+// The status bar follows the caret a moment later, once: a key held down or a burst
+// of scrolling repaints the text alone, and the label once it rests.
+void MainWindow::SetCaretPosition(const std::string& text) {
+  shown_caret_position_ = Ui(text);
+  if (!caret_position_timer_.isActive()) caret_position_timer_.start();
+}
 
 void MainWindow::SetScrollBars(const ide::ScrollBars& bars) {
   // The text's characters (at most kEditorBufferSize) fit the bar's int.

@@ -125,6 +125,8 @@ class MainWindow : public QMainWindow, public ide::Platform {
   QScrollBar* vertical_bar_;
   QScrollBar* horizontal_bar_;
   QLabel* caret_position_;
+  QTimer caret_position_timer_;
+  QString shown_caret_position_;
   QTimer cursor_timer_;
   QTimer select_timer_;
   QTimer recovery_timer_;
