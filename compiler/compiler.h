@@ -11,6 +11,7 @@
 
 inline constexpr uint32_t kObjCapacity = 524288;  // Obj, ObjData, DatData
 inline constexpr uint32_t kMaxObjFiles = 32;
+inline constexpr uint32_t kMaxObjInstances = 255;  // object-table entries of one object
 inline constexpr uint32_t kMaxDatFiles = 32;
 inline constexpr uint32_t kFileNameSlot = 256;
 
@@ -51,6 +52,10 @@ struct CompilerData {
   uint32_t ObjFileNameFinish[kMaxObjFiles];
   uint32_t ObjFileOffsets[kMaxObjFiles];
   uint32_t ObjFileLengths[kMaxObjFiles];
+  // For each object-table entry of the compiled object (as many as its header
+  // counts), the sub-object file (ObjFileNames) it was declared with: identical
+  // sub-objects share one body, so the table itself no longer tells them apart.
+  uint8_t ObjInstanceFiles[kMaxObjInstances];
   uint8_t ObjData[kObjCapacity];
   char SourceFileName[kFileNameSlot];
   uint32_t DatFileCount;

@@ -326,6 +326,7 @@ void LinkInstances() {
   for (uint32_t k = 0; k < blocks.obj_instance_count; ++k) {
     uint8_t* entry = Data().Obj + blocks.obj_table_start + 4 * k;
     uint32_t file = ReadLong(entry);
+    Data().ObjInstanceFiles[k] = uint8_t(file);
     WriteLong(entry, UnitField(object.obj_placement[file] / kUnitBytes) | UnitField(blocks.var_size / kUnitBytes)
                                                                               << 16);
     blocks.var_size += object.obj_var_size[file];
