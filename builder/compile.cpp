@@ -140,7 +140,7 @@ std::string CompileOrchestration::CompileRecursively(const std::string& file_nam
   const std::vector<std::string> outputs = OutputsOf(buffer_.CurrentFileName());
   RefuseOverwritingSources(outputs);
   RefuseSharedOutput(buffer_.CurrentFileName(), outputs[1]);
-  if (compiled_file_sink_) compiled_file_sink_->FileCompiled(buffer_.CurrentFileName(), data_);
+  if (compiled_file_sink_) compiled_file_sink_->FileCompiled(buffer_.CurrentFileName(), outputs[1], sub_object_files_, data_);
   SaveOutputs(buffer_.CurrentFileName(),
               {{outputs[0], data_.DocBuffer, data_.DocLength}, {outputs[1], data_.Obj, data_.ObjLength}});
   --nesting_depth_;

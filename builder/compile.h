@@ -103,11 +103,14 @@ class TextAreas {
   std::unique_ptr<uint8_t[]> doc_;
 };
 
-// Sees each file's finished compile, children before their parents.
+// Sees each file's finished compile, children before their parents: the source,
+// the object file it is written to, and the object file of each of its
+// sub-objects (CompilerData::ObjFileNames order).
 class CompiledFileSink {
  public:
   virtual ~CompiledFileSink() = default;
-  virtual void FileCompiled(const std::string& path, const CompilerData& data) = 0;
+  virtual void FileCompiled(const std::string& path, const std::string& object_path,
+                            const std::vector<std::string>& sub_object_files, const CompilerData& data) = 0;
 };
 
 // The .obj and .TXT files of a compile kept in memory instead of written beside the

@@ -26,19 +26,30 @@ class SourceMap : public builder::CompiledFileSink {
   SourceMap(const SourceMap&) = delete;
   SourceMap& operator=(const SourceMap&) = delete;
 
-  void FileCompiled(const std::string& path, const CompilerData& data) override;
+  void FileCompiled(const std::string& path, const std::string& object_path,
+                    const std::vector<std::string>& sub_object_files, const CompilerData& data) override;
 
   // The first place of the call stack whose object body belongs to a compiled
-  // source (an object read from its .obj file has none).
+  // source (an object read from its .obj file has none). Identical sub-objects
+  // share one body, so each place's file is followed from the top object down
+  // through the object-table entry each call went through.
   std::optional<SourcePlace> Locate(const CompilerData& data, const std::vector<CodePlace>& call_stack) const;
 
  private:
   struct File {
     std::string path;
+    std::string object_path;
     std::string source;
     std::vector<uint8_t> body;  // own length, object-table offsets cleared
     std::vector<uint32_t> source_offsets;
+    // For each object-table entry, the sub-object's file when it was compiled
+    // from source (an index into files_, which holds children before parents).
+    std::vector<std::optional<size_t>> entry_files;
   };
+
+  const File* FileWithBody(const std::vector<uint8_t>& body) const;
+  const File* Callee(const File& caller, const builder::ImageBuffer& image, const CodePlace& call,
+                     uint32_t callee_body) const;
 
   CompilerData& data_;
   std::unique_ptr<uint32_t[]> offsets_;

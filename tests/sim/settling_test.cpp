@@ -20,7 +20,8 @@ TEST(Settling, ProgramsOnceMiscompiledComputeWhatTheirSourceSays) {
     const char* file;
     int exit_code;
     const char* out;
-    const char* err;  // the start of standard error, after the path
+    const char* err;                 // the start of standard error, after the path
+    const char* err_file = nullptr;  // the path's file, when not the one run
   };
   const Case cases[] = {
       // A CASE's tests shrink by the byte its QUIT grows: the labels moved while the size stayed.
@@ -30,6 +31,8 @@ TEST(Settling, ProgramsOnceMiscompiledComputeWhatTheirSourceSays) {
       // Branch sizes that changed for ever once refused the program as too large.
       {"obj128k_main.lumo", 0, "result: 0\n", ""},
       {"error_line_elseif.lumo", 1, "", ":5:3: error: Divide by zero\n"},
+      // Identical children share one body: the error is named after the one the call went into.
+      {"twin_main.lumo", 1, "", ":5:3: error: Divide by zero\n", "twin_b.lumo"},
   };
   TempDir dir;
   for (const auto& fixture : std::filesystem::directory_iterator(FIXTURES_DIR "/settling"))
@@ -39,7 +42,8 @@ TEST(Settling, ProgramsOnceMiscompiledComputeWhatTheirSourceSays) {
     builder_support::RunResult run = RunVornc({"--run", file});
     EXPECT_EQ(run.exit_code, c.exit_code) << c.file << run.err;
     EXPECT_EQ(run.out, c.out) << c.file;
-    if (*c.err) EXPECT_EQ(run.err.substr(0, file.size() + std::string(c.err).size()), file + c.err) << c.file;
+    std::string named = dir / (c.err_file ? c.err_file : c.file);
+    if (*c.err) EXPECT_EQ(run.err.substr(0, named.size() + std::string(c.err).size()), named + c.err) << c.file;
     else EXPECT_EQ(run.err, "") << c.file;
   }
 }

@@ -52,7 +52,8 @@ class ModelSink : public builder::CompiledFileSink {
             bool keep_models)
       : orchestration_(orchestration), open_(open), keep_models_(keep_models) {}
 
-  void FileCompiled(const std::string& path, const CompilerData& data) override {
+  void FileCompiled(const std::string& path, const std::string& /*object_path*/,
+                    const std::vector<std::string>& /*sub_object_files*/, const CompilerData& data) override {
     files.insert(NormalPath(path));
     if (!keep_models_) return;
     FileModel& model = models[NormalPath(path)];
