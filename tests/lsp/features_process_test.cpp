@@ -197,6 +197,11 @@ TEST_F(FeaturesTest, SignatureHelpNamesTheParameterBeingWritten) {
   EXPECT_EQ(help["result"]["signatures"][0]["label"], "helper(a, b) : r");
   EXPECT_EQ(help["result"]["activeParameter"], 1);
   EXPECT_EQ(help["result"]["signatures"][0]["parameters"][1]["label"], json::parse("[10, 11]"));
+  // A library method without its source: as its .TXT writes it.
+  json library = Ask("textDocument/signatureHelp", At("Top.lumo", 8, 34));
+  EXPECT_EQ(library["result"]["signatures"][0]["label"], "triple(n) : r") << library.dump();
+  EXPECT_EQ(library["result"]["signatures"][0]["parameters"][0]["label"], json::parse("[7, 8]"));
+  EXPECT_EQ(library["result"]["signatures"][0]["documentation"], " Triples n.");
 }
 
 TEST_F(FeaturesTest, SemanticTokensFullAndRange) {

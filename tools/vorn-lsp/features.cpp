@@ -580,6 +580,21 @@ std::optional<SignatureHelp> SignatureAt(const FileModel& file, uint32_t offset,
   help.label = Signature(*method, &help.parameters);
   help.active_parameter = commas;
   help.documentation = IsImported(method->Get()) ? "" : Documentation(*method);
+  // A library object without its source: the heading and documentation of its .TXT.
+  const FileModel* child = IsImported(method->Get()) ? ChildOf(file, method->Get().object, lookup) : nullptr;
+  std::optional<std::string> heading = child ? MethodHeading(child->txt, method->Get().name) : std::nullopt;
+  if (heading) {
+    help.label = *heading;
+    help.parameters.clear();
+    size_t open = heading->find('('), close = heading->find(')');
+    for (size_t at = open; open != std::string::npos && close != std::string::npos && at < close;) {
+      size_t start = heading->find_first_not_of(" ", at + 1);
+      size_t end = std::min(heading->find(',', start), close);
+      help.parameters.push_back({static_cast<uint32_t>(start), static_cast<uint32_t>(heading->find_last_not_of(" ", end - 1) + 1)});
+      at = end;
+    }
+    help.documentation = MethodDocumentation(child->txt, method->Get().name).value_or("");
+  }
   return help;
 }
 
