@@ -162,6 +162,7 @@ void QtCanvas::Resize(QSize size) {
   image_.fill(QApplication::palette().color(QPalette::Window));
   ring_ = Ring();
   unshown_ = QRegion();
+  pending_damage_ = QRect();
   target_.update();
 }
 
@@ -171,18 +172,38 @@ void QtCanvas::BeforeDrawing() {
 
 // On X what was drawn goes up when the event that drew it is done, or at once on
 // Show; the target's paint events are then only for what the server lost.
+// The runs of one row come side by side: they are joined into one rectangle, since
+// a region of many small ones costs more to build and to put on the screen.
 void QtCanvas::Damage(const QRect& rect) {
-  if (!surface_) {
-    target_.update(rect);
+  if (!pending_damage_.isEmpty() && rect.top() == pending_damage_.top() && rect.bottom() == pending_damage_.bottom() &&
+      rect.left() == pending_damage_.right() + 1) {
+    pending_damage_.setRight(rect.right());
     return;
   }
-  if (unshown_.isEmpty())
-    QMetaObject::invokeMethod(
-        &target_, [this] { Show(); }, Qt::QueuedConnection);
-  unshown_ += rect;
+  FlushDamage();
+  pending_damage_ = rect;
+  if (damage_flush_queued_) return;
+  damage_flush_queued_ = true;
+  QMetaObject::invokeMethod(
+      &target_,
+      [this] {
+        damage_flush_queued_ = false;
+        FlushDamage();
+        Show();
+      },
+      Qt::QueuedConnection);
+}
+
+void QtCanvas::FlushDamage() {
+  if (pending_damage_.isEmpty()) return;
+  const QRect rect = pending_damage_;
+  pending_damage_ = QRect();
+  if (surface_) unshown_ += rect;
+  else target_.update(rect);
 }
 
 void QtCanvas::Show() {
+  FlushDamage();
   if (!surface_ || unshown_.isEmpty()) return;
   painter_.reset();
   for (const QRect& area : unshown_)
@@ -214,6 +235,7 @@ QRect QtCanvas::ScreenPixels(const QRect& logical) const {
 // have moved the exposed pixels since it reported them.
 void QtCanvas::Paint(const QRegion& region) {
   if (surface_) {
+    pending_damage_ = QRect();
     unshown_ = QRegion(target_.rect());
     Show();
     return;
@@ -471,6 +493,7 @@ void QtCanvas::ScrollRect(const ide::Rect& area, int dy) {
     target_.update(logical);
     return;
   }
+  FlushDamage();
   unshown_ += (unshown_ & logical).translated(0, dy) & logical;
   surface_->Move(rect, pixels);
 }

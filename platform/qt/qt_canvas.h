@@ -61,6 +61,7 @@ class QtCanvas : public ide::Canvas {
   void BeforeDrawing();
   // The rectangle is to be shown anew.
   void Damage(const QRect& rect);
+  void FlushDamage();
   QRect ScreenPixels(const QRect& logical) const;
   QRect OwnPixels(const QRect& logical) const;
   // The pieces of a rectangle of the screen (logical pixels) and how far down each
@@ -82,7 +83,9 @@ class QtCanvas : public ide::Canvas {
   QWidget& target_;
   std::unique_ptr<X11Surface> surface_;
   QImage image_;
-  QRegion unshown_;  // drawn on the image since the surface last showed it
+  QRegion unshown_;       // drawn on the image since the surface last showed it
+  QRect pending_damage_;  // the last damage, to be joined by the next beside it
+  bool damage_flush_queued_ = false;
   // The lines of the area last scrolled, whose first line on the screen is the
   // image's line start lines below the area's top (logical pixels).
   struct Ring {

@@ -150,7 +150,14 @@ class TopFileAndSimulator(DesktopTest):
         chooser = self.desktop.wait_window("^Select Top File$", vorn.process.pid)
         self.desktop.activate(chooser)
         self.desktop.type(os.path.join(blinker, "Blinker.lumo"))
-        self.desktop.key("Return")
+        # The first Return may only close the name's completion list.
+        for _ in range(3):
+            self.desktop.key("Return")
+            try:
+                wait_for(lambda: chooser not in self.desktop.find_windows(".", vorn.process.pid), "the chooser to close", 3)
+                break
+            except TimeoutError:
+                pass
         vorn.wait_closed(chooser)
         vorn.wait_title("Vorn - <Blinker.lumo> Counter.lumo")
         self.desktop.key("shift+F10")
