@@ -27,8 +27,10 @@ struct BytecodeCounts {
   uint64_t pairs[256][256] = {};
 };
 
-// A watched run looks at its stop and reports its progress every this many bytecodes.
-inline constexpr uint64_t kWatchedSlice = 1'000'000;
+// A watched run looks at its stop and reports its progress every this many
+// bytecodes: few enough that Stop answers at once even where each bytecode
+// moves kilobytes (a BYTEFILL loop) or the build is a slow, checked one.
+inline constexpr uint64_t kWatchedSlice = 65'536;
 inline constexpr char kStoppedMessage[] = "run stopped by the user";
 
 struct RunSettings {

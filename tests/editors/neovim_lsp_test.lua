@@ -54,7 +54,8 @@ local function run()
   local errors = vim.diagnostic.get(vim.uri_to_bufnr(vim.uri_from_fname(broken)))
   expect(#errors == 1 and errors[1].message == "Expected an expression term" and errors[1].lnum == 4
     and errors[1].col == 10, "Broken.lumo: " .. vim.inspect(errors))
-  -- And at Top.lumo's OBJ line, pointing into the child.
+  -- And at Top.lumo's OBJ line, pointing into the child (published on its own, maybe later).
+  vim.wait(timeout, function() return #vim.diagnostic.get(top) > 0 end)
   local at_parent = vim.diagnostic.get(top)
   expect(#at_parent == 1 and at_parent[1].lnum == 2
     and at_parent[1].message == "Error in Broken.lumo: Expected an expression term", "Top.lumo: " .. vim.inspect(at_parent))
