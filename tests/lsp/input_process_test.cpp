@@ -116,7 +116,8 @@ TEST(ServerInputTest, AFloodOfChangesIsJoinedAndBounded) {
   Initialize(server);
   constexpr char kUri[] = "file:///nonexistent/vorn-lsp-input-test/Flood.lumo";
   Open(server, kUri, "PUB main\n");
-  constexpr size_t kChangeSize = 20 << 20;
+  // Smaller where a checked build parses every byte slowly: the joining is the same.
+  constexpr size_t kChangeSize = kAddressSanitizer ? 4 << 20 : 20 << 20;
   constexpr int kChanges = 30;
   const std::string filler(kChangeSize, 'x');
   for (int version = 2; version <= kChanges + 1; ++version) {
