@@ -29,7 +29,7 @@ std::string HexRows(std::string_view bytes) {
   std::string text;
   for (size_t row = 0; row < bytes.size(); row += TSerialTerminalForm::kHexBytesPerRow) {
     std::string_view part = bytes.substr(row, TSerialTerminalForm::kHexBytesPerRow);
-    char cell[16];
+    char cell[24];  // room for a 64-bit offset in hex
     std::snprintf(cell, sizeof cell, "%08zX ", row);
     text += cell;
     for (size_t i = 0; i < TSerialTerminalForm::kHexBytesPerRow; ++i) {
