@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ide {
@@ -22,6 +23,11 @@ class Recovery {
   std::string PathFor(const std::string& file) const;
   bool Exists(const std::string& file) const;
   void Remove(const std::string& file) const;
+  // Every recovery of file: this run's name first, then those set aside for later.
+  std::vector<std::string> RecoveriesOf(const std::string& file) const;
+  // The recovery of file belongs to an earlier run and is kept for later: the
+  // first Keep of file sets it aside under a name of its own instead of replacing it.
+  void Hold(const std::string& file) { held_file_ = file; }
   // Writes disk_text as the recovery of file unless it holds that already; the
   // directory is made on the way, for the user alone. Throws builder::FileError.
   void Keep(const std::string& file, std::vector<uint8_t> disk_text);
@@ -31,7 +37,11 @@ class Recovery {
   void Drop();
 
  private:
+  std::vector<std::pair<unsigned long, std::string>> SetAsideOf(const std::string& file) const;
+  void SetAside(const std::string& file) const;
+
   std::string directory_;
+  std::string held_file_;
   std::string kept_file_;
   std::vector<uint8_t> kept_text_;
 };

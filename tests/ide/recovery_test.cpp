@@ -18,7 +18,9 @@ class RecoveryTest : public EditorTest {
     doc = WriteFile("Doc.lumo", "old\r\n");
     form.LoadEditorFile(doc);
   }
-  std::string Kept() const { return fs::exists(form.recovery.PathFor(doc)) ? ReadFile(form.recovery.PathFor(doc)) : ""; }
+  std::string Kept() const {
+    return fs::exists(form.recovery.PathFor(doc)) ? ReadFile(form.recovery.PathFor(doc)) : "";
+  }
   std::string doc;
 };
 
@@ -61,6 +63,33 @@ TEST_F(RecoveryTest, TheStartOffersTheRecoveryAndDoesAsAnswered) {
     form.recovery.Remove(doc);
     form.LoadEditorFile(doc);
   }
+}
+
+// Cancel keeps the recovery for later: editing the file again must not replace it.
+TEST_F(RecoveryTest, ARecoveryKeptForLaterOutlivesTheNextEdits) {
+  Type("earlier ");
+  form.WriteRecovery();
+  form.document.modified = false;
+  platform.answers = {Answer::cancel};
+  form.FormShow({doc});
+  Type("later ");
+  form.RecoveryTimerTick();
+  std::vector<std::string> recoveries = form.recovery.RecoveriesOf(doc);
+  ASSERT_EQ(recoveries.size(), 2u);
+  EXPECT_EQ(ReadFile(recoveries[0]), "later old\r\n");
+  EXPECT_EQ(ReadFile(recoveries[1]), "earlier old\r\n");
+
+  // The next start offers both, this run's first; the one opened goes on as the run's own.
+  form.recovery = ide::Recovery((temp / "state/").string());
+  form.document.modified = false;
+  platform.answers = {Answer::no, Answer::yes};
+  platform.questions.clear();
+  form.FormShow({doc});
+  EXPECT_EQ(platform.questions.size(), 2u);
+  EXPECT_EQ(Text(), "earlier old\n");
+  EXPECT_TRUE(form.document.modified);
+  EXPECT_EQ(form.recovery.RecoveriesOf(doc), std::vector<std::string>{form.recovery.PathFor(doc)});
+  EXPECT_EQ(Kept(), "earlier old\r\n");
 }
 
 }  // namespace
