@@ -24,7 +24,7 @@ class FixedCanvas : public Canvas {
   void TextRect(const Rect&, int, int, std::string_view) override {}
   void Line(SystemColor, Point, Point) override {}
   void InvertLine(int, int, int) override {}
-  void ScrollRect(const Rect&, int) override {}
+  bool ScrollRect(const Rect&, int) override { return true; }
 
  private:
   int size_ = 10;

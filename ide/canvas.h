@@ -58,8 +58,9 @@ class Canvas {
   // Inverts the pixels of column x from y1 up to, not including, y2.
   virtual void InvertLine(int x, int y1, int y2) = 0;
   // Moves the pixels inside area dy pixels down (up when negative); those moved out
-  // of it are lost, and those it uncovers are left for the caller to paint.
-  virtual void ScrollRect(const Rect& area, int dy) = 0;
+  // of it are lost, and those it uncovers are left for the caller to paint. False
+  // when the pixels cannot move that far: the caller paints the whole area.
+  virtual bool ScrollRect(const Rect& area, int dy) = 0;
 };
 
 }  // namespace ide

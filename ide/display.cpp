@@ -267,9 +267,10 @@ int TEditorForm::BestRowShift() const {
 void TEditorForm::ScrollStoredRows(int shift) {
   if (shift == 0) return;
   const Rect& a = view.text_area;
-  canvas.ScrollRect({a.left, a.top + view.top_margin, a.right, a.bottom}, -shift * view.char_height);
+  const bool moved_pixels =
+      canvas.ScrollRect({a.left, a.top + view.top_margin, a.right, a.bottom}, -shift * view.char_height);
   std::vector<uint16_t> moved(view.cells.size(), kNoCell);
-  for (int row = 0; row < view.drawn_rows; ++row)
+  for (int row = 0; moved_pixels && row < view.drawn_rows; ++row)
     if (RowSurvivesShift(row, shift))
       std::copy_n(StoredRow(row + shift), view.cells_per_row,
                   moved.data() + static_cast<size_t>(row) * view.cells_per_row);

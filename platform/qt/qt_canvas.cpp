@@ -470,11 +470,15 @@ void QtCanvas::InvertLine(int x, int y1, int y2) {
 // drawn but not yet shown moves along. Elsewhere the window shows the moved area from
 // the image in one upload: letting the widget scroll instead costs two copies of the
 // area, one in the window's backing store and one from there to the window.
-// The area and the distance are in the editor's logical pixels.
-void QtCanvas::ScrollRect(const ide::Rect& area, int dy) {
+// The area and the distance are in the editor's logical pixels. A distance of a
+// fraction of device pixels moves nothing: moved by a rounded count, the pixels would
+// lie off the lines the painter gives their logical rows, and a caret inverted there
+// would leave a line of itself when inverted back.
+bool QtCanvas::ScrollRect(const ide::Rect& area, int dy) {
   const qreal ratio = image_.devicePixelRatio();
   QRect logical = ToQRect(area) & QRect(QPoint(0, 0), image_.deviceIndependentSize().toSize());
-  if (logical.isEmpty() || dy == 0) return;
+  if (logical.isEmpty() || dy == 0) return true;
+  if (dy * ratio != std::round(dy * ratio)) return false;
   if (logical != ring_.area) {
     UnturnRing();
     ring_.area = logical;
@@ -491,11 +495,12 @@ void QtCanvas::ScrollRect(const ide::Rect& area, int dy) {
   }
   if (!surface_) {
     target_.update(logical);
-    return;
+    return true;
   }
   FlushDamage();
   unshown_ += (unshown_ & logical).translated(0, dy) & logical;
   surface_->Move(rect, pixels);
+  return true;
 }
 
 // Fractions of a device pixel to a logical one leave no ring of whole lines.

@@ -53,7 +53,7 @@ class QtCanvas : public ide::Canvas {
   void TextRect(const ide::Rect& clip, int x, int y, std::string_view text) override;
   void Line(ide::SystemColor color, ide::Point from, ide::Point to) override;
   void InvertLine(int x, int y1, int y2) override;
-  void ScrollRect(const ide::Rect& area, int dy) override;
+  bool ScrollRect(const ide::Rect& area, int dy) override;
 
  private:
   QPainter& Painter();

@@ -70,7 +70,7 @@ class RecordingCanvas : public ide::Canvas {
   void InvertLine(int x, int y1, int y2) override {
     for (int y = std::max(y1, 0); x >= 0 && y < y2; ++y) At(x, y).inverted = !At(x, y).inverted;
   }
-  void ScrollRect(const ide::Rect& area, int dy) override {
+  bool ScrollRect(const ide::Rect& area, int dy) override {
     ++scrolls;
     std::vector<Pixel> before = pixels;
     for (int y = std::max(area.top, 0); y < std::min(area.bottom, height); ++y)
@@ -79,6 +79,7 @@ class RecordingCanvas : public ide::Canvas {
         pixels[Index(x, y)] =
             from >= area.top && from < area.bottom && from < height ? before[Index(x, from)] : Pixel{Pixel::kUncovered};
       }
+    return true;
   }
   void Clear() {
     texts.clear();
