@@ -265,14 +265,55 @@ class HighDpi(DesktopTest):
         self.assertAlmostEqual(doubled.dark_pixels() / native.dark_pixels(), 4, delta=1.5)
 
     def test_rows_scrolled_at_the_screens_pixels_match_a_full_repaint(self):
-        lines = "".join(f"line {n:03}\n" for n in range(80))
-        vorn = self.start(self.source("Lines.lumo", lines), env={"QT_SCALE_FACTOR": "2"})
+        """At a fraction of device pixels to a logical one too: no line of a caret left on
+        the rows it scrolled past, no dash in a dragged selection."""
+        lines = "".join(f"line {n:03} " + " ".join(Scrolling.WORDS[n * k % 9] for k in range(1, 10)) + "\n"
+                        for n in range(300))
+        for scale in (1.25, 1.5, 2):
+            with self.subTest(scale=scale):
+                vorn = self.start(self.source("Lines.lumo", lines), env={"QT_SCALE_FACTOR": str(scale)})
+                try:
+                    self.scroll_as_redrawn(vorn, scale)
+                finally:
+                    self.desktop.stop_process(vorn.process)
+
+    def scroll_as_redrawn(self, vorn, scale):
+        at_bottom, at_top = ("ctrl+Down", "ctrl+Up"), ("ctrl+Up", "ctrl+Down")
         x, y, width, height = vorn.text_area()
-        rows = (x + 40, y, width - 40, height)  # right of the caret at column 0
-        self.desktop.key("ctrl+End", *["Up"] * 40)  # the view scrolls up line by line
-        scrolled = self.desktop.settled(rows)
-        self.desktop.key("ctrl+Up", "ctrl+Down")  # the same size again, all redrawn
-        self.desktop.wait_screen(rows, lambda image: image == scrolled, "a full redraw to match the scrolled rows")
+        # The caret's own column, without the row it blinks on: the last row in view,
+        # then the first.
+        above_caret = (x, y, width, height * 4 // 5)
+        below_caret = (x, y + height // 5, width, height * 4 // 5)
+
+        def assert_as_redrawn(box, name, redraw):
+            scrolled = self.desktop.settled(box)
+            self.desktop.save_screenshot(f"{name}_{scale}")
+            self.desktop.key(*redraw)
+            try:
+                self.desktop.wait_screen(box, lambda image: image == scrolled, f"a full redraw to match {name} at {scale}")
+            except TimeoutError:
+                self.desktop.save_screenshot(f"{name}_{scale}_redrawn")
+                raise
+
+        self.desktop.key(*["Down"] * 60)  # line by line past the bottom
+        assert_as_redrawn(above_caret, "keys_down", at_bottom)
+        self.desktop.key(*["Next"] * 3)
+        assert_as_redrawn(above_caret, "page_down", at_bottom)
+        self.desktop.key(*["Up"] * 60)
+        assert_as_redrawn(below_caret, "keys_up", at_top)
+        self.desktop.move(x + width // 2, y + height // 2)
+        self.desktop.run("xdotool", "click", "--repeat", "12", "--delay", "40", "5")
+        assert_as_redrawn(above_caret, "wheel", at_bottom)  # the caret kept in view, on its last row
+        # Dragged above the text: the select timer scrolls the selection up.
+        self.desktop.move(x + width // 2, y + height * 2 // 3)
+        self.desktop.run("xdotool", "mousedown", "1")
+        self.desktop.move(x + width // 3, y + 5)
+        self.desktop.move(x + width // 3, y - 5)
+        for step in ("a first", "a second", "a third"):
+            shown = self.desktop.screenshot(below_caret)
+            self.desktop.wait_screen(below_caret, lambda image: image != shown, f"{step} step of the select timer at {scale}")
+        self.desktop.run("xdotool", "mouseup", "1")
+        assert_as_redrawn(below_caret, "dragged_selection", at_top)
 
 
 class Scrolling(DesktopTest):
