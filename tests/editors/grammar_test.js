@@ -6,21 +6,7 @@
 const fs = require("fs");
 const path = require("path");
 const vsctm = require("vscode-textmate");
-const oniguruma = require("vscode-oniguruma");
-
-async function loadGrammar(grammarPath) {
-  const wasm = fs.readFileSync(path.join(path.dirname(require.resolve("vscode-oniguruma")), "onig.wasm"));
-  await oniguruma.loadWASM(wasm.buffer);
-  const registry = new vsctm.Registry({
-    onigLib: Promise.resolve({
-      createOnigScanner: (patterns) => new oniguruma.OnigScanner(patterns),
-      createOnigString: (text) => new oniguruma.OnigString(text),
-    }),
-    loadGrammar: async (scopeName) =>
-      scopeName === "source.lumo" ? vsctm.parseRawGrammar(fs.readFileSync(grammarPath, "utf8"), grammarPath) : null,
-  });
-  return registry.loadGrammar("source.lumo");
-}
+const { loadGrammar } = require("./load_grammar");
 
 // Every line's tokens: [{start, end, scopes}].
 function tokenize(grammar, text) {

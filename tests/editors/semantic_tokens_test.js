@@ -7,7 +7,7 @@ const fs = require("fs");
 const path = require("path");
 const { spawn } = require("child_process");
 const vsctm = require("vscode-textmate");
-const oniguruma = require("vscode-oniguruma");
+const { loadGrammar } = require("./load_grammar");
 
 // The grammar's groups and the semantic type each stands for.
 const kGroups = [
@@ -25,20 +25,6 @@ const kGroups = [
 function groupOf(scope) {
   const group = kGroups.find(([prefix]) => scope.startsWith(prefix));
   return group ? group[1] : null;
-}
-
-async function loadGrammar(grammarPath) {
-  const wasm = fs.readFileSync(path.join(path.dirname(require.resolve("vscode-oniguruma")), "onig.wasm"));
-  await oniguruma.loadWASM(wasm.buffer);
-  const registry = new vsctm.Registry({
-    onigLib: Promise.resolve({
-      createOnigScanner: (patterns) => new oniguruma.OnigScanner(patterns),
-      createOnigString: (text) => new oniguruma.OnigString(text),
-    }),
-    loadGrammar: async (scopeName) =>
-      scopeName === "source.lumo" ? vsctm.parseRawGrammar(fs.readFileSync(grammarPath, "utf8"), grammarPath) : null,
-  });
-  return registry.loadGrammar("source.lumo");
 }
 
 // A client of the protocol on the server's pipes.
