@@ -11,8 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "builder/compile.h"
-#include "builder/errors.h"
+#include "bench/in_memory_compile.h"
 #include "sim/machine.h"
 #include "tests/compiler/program_generator.h"
 #include "tests/compiler/test_support.h"
@@ -23,30 +22,7 @@ namespace {
 constexpr int kDefaultGenerated = 300;
 constexpr uint64_t kStepBound = 2'000'000;
 constexpr size_t kShown = 40;
-
-class QuietReporter : public builder::ErrorReporter {
- public:
-  void ReportError(const builder::ErrorReport&) override {}
-};
-
-// A project's top file and its sub-objects, compiled in memory; false when it does not compile.
-bool CompileTop(CompilerData& data, const std::string& top) {
-  builder::TextAreas areas(data);
-  builder::PlainTextBuffer buffer;
-  builder::NoProgress progress;
-  QuietReporter reporter;
-  builder::KeptOutputs kept;
-  builder::CompileOrchestration orchestration(buffer, progress, reporter);
-  orchestration.KeepOutputsIn(kept);
-  orchestration.SetDirectories(top, top, VORN_SOURCE_DIR "/lib");
-  data.DatOnly = 0;
-  try {
-    orchestration.CompileTree(top, builder::SearchFrom::top, false);
-  } catch (const builder::CommandAbort&) {
-    return false;
-  }
-  return true;
-}
+constexpr char kLibrary[] = VORN_SOURCE_DIR "/lib";
 
 // The bytecode's family, as bytecode.h names it.
 std::string Name(uint32_t op) {
@@ -157,10 +133,11 @@ int main(int argc, char** argv) {
   Corpus projects{"the examples and bench/sim_suite"}, worked{"the simulator tests' worked programs"},
       random{"generated programs"};
   for (const char* top : {"examples/counter/Counter.lumo", "examples/blinker/Blinker.lumo"})
-    if (CompileTop(data, std::string(VORN_SOURCE_DIR "/") + top)) Count(data, projects);
+    if (!bench::CompileInMemory(data, std::string(VORN_SOURCE_DIR "/") + top, kLibrary)) Count(data, projects);
   for (const char* name : {"recursion", "counted_loops", "while_loops", "long_array", "word_array", "byte_buffer",
                            "case_dispatch", "object_calls", "strings"})
-    if (CompileTop(data, std::string(VORN_SOURCE_DIR "/bench/sim_suite/") + name + ".lumo")) Count(data, projects);
+    if (!bench::CompileInMemory(data, std::string(VORN_SOURCE_DIR "/bench/sim_suite/") + name + ".lumo", kLibrary))
+      Count(data, projects);
   for (const sim_support::WorkedProgram& p : sim_support::kWorkedPrograms) {
     test_support::CompileRun compile(p.source);
     if (compile.Both()) Count(compile.data(), worked);

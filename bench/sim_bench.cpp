@@ -14,8 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "builder/compile.h"
-#include "builder/errors.h"
+#include "bench/in_memory_compile.h"
 #include "sim/machine.h"
 
 namespace {
@@ -24,27 +23,10 @@ constexpr int kDefaultRepetitions = 10;
 const char* const kPrograms[] = {"recursion",   "counted_loops", "while_loops",  "long_array", "word_array",
                                  "byte_buffer", "case_dispatch", "object_calls", "strings"};
 
-class QuietReporter : public builder::ErrorReporter {
- public:
-  void ReportError(const builder::ErrorReport& report) override { message = report.message; }
-  std::string message;
-};
-
 // The program and its sub-objects, compiled in memory from the suite's folder.
 void Compile(CompilerData& data, const std::string& top) {
-  builder::TextAreas areas(data);
-  builder::PlainTextBuffer buffer;
-  builder::NoProgress progress;
-  QuietReporter reporter;
-  builder::KeptOutputs kept;
-  builder::CompileOrchestration orchestration(buffer, progress, reporter);
-  orchestration.KeepOutputsIn(kept);
-  orchestration.SetDirectories(top, top, SIM_SUITE_DIR);
-  data.DatOnly = 0;
-  try {
-    orchestration.CompileTree(top, builder::SearchFrom::top, false);
-  } catch (const builder::CommandAbort&) {
-    std::fprintf(stderr, "sim_bench: %s does not compile: %s\n", top.c_str(), reporter.message.c_str());
+  if (std::optional<std::string> error = bench::CompileInMemory(data, top, SIM_SUITE_DIR)) {
+    std::fprintf(stderr, "sim_bench: %s does not compile: %s\n", top.c_str(), error->c_str());
     std::exit(1);
   }
 }
